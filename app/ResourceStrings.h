@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Every message of the program: identifier and Finnish text. The catalogue finds a translation
+// by "mainform.<identifier>" first and by the Finnish text second.
+#define RUVO_RESOURCE_STRINGS(X)                                                                                       \
+    X(rsadultfirstvisit, "Aikuinen, ensimmäinen käynti")                                                               \
+    X(rsadultsubsequentvisit, "Aikuinen, jatkokäynti")                                                                 \
+    X(rschildfirstvisit, "Lapsi, ensimmäinen käynti")                                                                  \
+    X(rschildsubsequentvisit, "Lapsi, jatkokäynti")                                                                    \
+    X(rsanimalfirstvisit, "Eläin, ensimmäinen käynti")                                                                 \
+    X(rsanimalsubsequentvisit, "Eläin, jatkokäynti")                                                                   \
+    X(rsallfields, "Kaikki tiedot")                                                                                    \
+    X(rsoverduefees, "Viivästysmaksut")                                                                                \
+    X(rsinvoicetypevisit, "Käynti")                                                                                    \
+    X(rsdatabasebusytitle, "Tietokanta lukittu")                                                                       \
+    X(rsdatabasebusyprompt, "Tietokanta on jonkin toisen ohjelman käytössä. Yritetään uudelleen?")                     \
+    X(rsdate, "Päivämäärä")                                                                                            \
+    X(rspainassessment, "Kipuarvio")                                                                                   \
+    X(rsvisitreason, "Käynnin syy")                                                                                    \
+    X(rshistory, "Historia")                                                                                           \
+    X(rsirritants, "Ärsyttävät tekijät")                                                                               \
+    X(rsmitigants, "Helpottavat tekijät")                                                                              \
+    X(rsexamination, "Tutkimus")                                                                                       \
+    X(rsinterview, "Haastattelu")                                                                                      \
+    X(rsfindings, "Merkittävät löydökset")                                                                             \
+    X(rsimages, "Kuvat")                                                                                               \
+    X(rsageweightheight, "Ikä, pituus, paino")                                                                         \
+    X(rspayment, "Maksutiedot")                                                                                        \
+    X(rsdiagnosis, "Työhypoteesi")                                                                                     \
+    X(rsprognosis, "Prognoosi")                                                                                        \
+    X(rsplan, "Suunnitelma")                                                                                           \
+    X(rstreatment, "Hoito")                                                                                            \
+    X(rsinfo, "Lisätiedot")                                                                                            \
+    X(rsconsiderations, "Erityistä huomioitavaa")                                                                      \
+    X(rsetiology, "Etiologia")                                                                                         \
+    X(rschanges, "Muutokset")                                                                                          \
+    X(rssummary, "Yhteenveto")
+
+enum TResourceString : int
+{
+#define RUVO_RS_ENUM(name, text) name,
+    RUVO_RESOURCE_STRINGS(RUVO_RS_ENUM)
+#undef RUVO_RS_ENUM
+        rsCount
+};
+
+// The text in the language of this run.
+QString RS(TResourceString id);
+// RS with its "%s"/"%d" place holders filled in order.
+QString RSFormat(TResourceString id, const QStringList& args);
+
+const char* ResourceStringName(TResourceString id);
+QString ResourceStringFinnish(TResourceString id);
+
+// Gives each string the translation that lookup finds for ("mainform.<name>", Finnish text);
+// an empty answer keeps the current text. A later call overrides an earlier one.
+void TranslateResourceStrings(const std::function<QString(const QByteArray& key, const QString& finnish)>& lookup);
+// Back to the built-in Finnish texts.
+void ResetResourceStrings();

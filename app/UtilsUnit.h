@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <functional>
+#include <utility>
+
+class QImage;
+
+// Days since 1899-12-30 with the time of day as the fraction.
+using TDateTime = double;
+
+inline constexpr TDateTime NullDate = 0.0;
+
+// Every failure the program reports is one of these; the message is shown to the user as it stands.
+class ERuvoError : public std::exception
+{
+public:
+    explicit ERuvoError(QString message);
+    const QString& Message() const { return m_message; }
+    const char* what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+// --- date-times ---------------------------------------------------------------------------------
+
+TDateTime QDateTimeToDateTime(const QDateTime& dt);
+QDateTime DateTimeToQDateTime(TDateTime d);
+TDateTime EncodeDate(int year, int month, int day);
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec = 0);
+// The whole-day part, truncated toward zero.
+TDateTime DateOf(TDateTime d);
+
+// The one clock of the program; tests may fix it.
+TDateTime Now();
+TDateTime Today();
+void SetFixedNow(TDateTime now); // NullDate returns to the system clock
+
+bool IsValidDate(TDateTime d);
+QString DateTimeToSQL(TDateTime d);
+QString DateTimeToSQLOrDash(TDateTime d);
+TDateTime SQLToDateTime(const QString& s);
+QString DateToText(TDateTime d);
+QString DateTimeToText(TDateTime d);
+
+// --- texts ----------------------------------------------------------------------------------------
+
+QString SQLQuote(const QString& s);
+QString NormalizeForSearch(const QString& s);
+QString AppendWithComma(const QString& a, const QString& b);
+// Fills "%s" and "%d" place holders in order, as the message texts are written.
+QString Format(const QString& pattern, const QStringList& args);
+
+template <typename T> void Swap(T& a, T& b)
+{
+    std::swap(a, b);
+}
+
+// --- Base64, pictures, files ----------------------------------------------------------------------
+
+QString BytesToBase64(const QByteArray& bytes);
+// Characters outside the Base64 alphabet are skipped.
+QByteArray Base64ToBytes(const QString& text);
+QString ImageToBase64(const QImage& image);
+void Base64ToImage(const QString& data, const QString& format, QImage& image);
+QString FileToBase64(const QString& path);
+void Base64ToFile(const QString& data, const QString& path);
+
+int ImageToPictureX(int pictureWidth, int controlWidth, int x);
+int ImageToPictureY(int pictureHeight, int controlHeight, int y);
+
+// --- stored secrets -------------------------------------------------------------------------------
+
+QString EncryptSetting(const QString& plain);
+QString DecryptSetting(const QString& text);
+
+// --- files and folders ----------------------------------------------------------------------------
+
+// The per-user data folder, with a trailing "/".
+QString GetSettingsDir();
+// A folder under the system's temporary folder that only this user may read (mode 0700).
+QString GetPrivateTempDir();
+
+// --- talking to the user -------------------------------------------------------------------------
+
+// The core never opens a window: the window layer installs these hooks. Without them a message
+// is dropped and a question is answered "no", which is what tests and tools need.
+void ShowMessage(const QString& text);
+bool AskYesNo(const QString& caption, const QString& text);
+void SetMessageHooks(std::function<void(const QString& text)> show,
+                     std::function<bool(const QString& caption, const QString& text)> ask);
+
+// Shows "%s (%s)" filled with message and details in an information box.
+void ShowErrorDetails(const QString& message, const QString& details);
+
+// --- delimited lines ------------------------------------------------------------------------------
+
+class TRuvoStringList : public QStringList
+{
+public:
+    QChar Delimiter = QLatin1Char(',');
+    QChar QuoteChar = QLatin1Char('"');
+    bool StrictDelimiter = false;
+
+    void ParseDelimited(const QString& text);
+};

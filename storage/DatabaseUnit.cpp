@@ -1,0 +1,549 @@
+#include "storage/DatabaseUnit.h"
+
+#include "app/ResourceStrings.h"
+
+#include <QFile>
+#include <QThread>
+
+#include <sqlite3.h>
+
+#include <bit>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+int s_engineTimeoutMs = 10000;
+int s_retryPauseMs = 1000;
+constexpr int kBusyTries = 10;
+
+const QString& busyMessage()
+{
+    static const QString text = QStringLiteral("SQLITE_BUSY - database is locked");
+    return text;
+}
+
+const char* codeName(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_OK:
+        return "SQLITE_OK";
+    case SQLITE_ERROR:
+        return "SQLITE_ERROR";
+    case SQLITE_INTERNAL:
+        return "SQLITE_INTERNAL";
+    case SQLITE_PERM:
+        return "SQLITE_PERM";
+    case SQLITE_ABORT:
+        return "SQLITE_ABORT";
+    case SQLITE_BUSY:
+        return "SQLITE_BUSY";
+    case SQLITE_LOCKED:
+        return "SQLITE_LOCKED";
+    case SQLITE_NOMEM:
+        return "SQLITE_NOMEM";
+    case SQLITE_READONLY:
+        return "SQLITE_READONLY";
+    case SQLITE_INTERRUPT:
+        return "SQLITE_INTERRUPT";
+    case SQLITE_IOERR:
+        return "SQLITE_IOERR";
+    case SQLITE_CORRUPT:
+        return "SQLITE_CORRUPT";
+    case SQLITE_NOTFOUND:
+        return "SQLITE_NOTFOUND";
+    case SQLITE_FULL:
+        return "SQLITE_FULL";
+    case SQLITE_CANTOPEN:
+        return "SQLITE_CANTOPEN";
+    case SQLITE_PROTOCOL:
+        return "SQLITE_PROTOCOL";
+    case SQLITE_EMPTY:
+        return "SQLITE_EMPTY";
+    case SQLITE_SCHEMA:
+        return "SQLITE_SCHEMA";
+    case SQLITE_TOOBIG:
+        return "SQLITE_TOOBIG";
+    case SQLITE_CONSTRAINT:
+        return "SQLITE_CONSTRAINT";
+    case SQLITE_MISMATCH:
+        return "SQLITE_MISMATCH";
+    case SQLITE_MISUSE:
+        return "SQLITE_MISUSE";
+    case SQLITE_NOLFS:
+        return "SQLITE_NOLFS";
+    case SQLITE_AUTH:
+        return "SQLITE_AUTH";
+    case SQLITE_FORMAT:
+        return "SQLITE_FORMAT";
+    case SQLITE_RANGE:
+        return "SQLITE_RANGE";
+    case SQLITE_NOTADB:
+        return "SQLITE_NOTADB";
+    case SQLITE_NOTICE:
+        return "SQLITE_NOTICE";
+    case SQLITE_WARNING:
+        return "SQLITE_WARNING";
+    case SQLITE_ROW:
+        return "SQLITE_ROW";
+    case SQLITE_DONE:
+        return "SQLITE_DONE";
+    default:
+        return "SQLITE_UNKNOWN";
+    }
+}
+
+} // namespace
+
+EDatabaseError::EDatabaseError(QString message, QString resultText)
+    : ERuvoError(std::move(message)), m_resultText(std::move(resultText))
+{}
+
+// The rows of one result, packed: one cell per column and row, texts in one byte arena.
+struct TDatasetResult
+{
+    enum CellType : quint8
+    {
+        ctNull,
+        ctInteger,
+        ctFloat,
+        ctText
+    };
+    struct Cell
+    {
+        qint64 value; // integer, float bits, or offset into the arena
+        quint32 length;
+        CellType type;
+    };
+
+    int columnCount = 0;
+    int rowCount = 0;
+    std::vector<Cell> cells;
+    std::string arena;
+
+    void clear()
+    {
+        columnCount = 0;
+        rowCount = 0;
+        cells.clear();
+        arena.clear();
+    }
+};
+
+// One connection to the file and the result of its last statement.
+class TRuvoSqlite3Dataset
+{
+public:
+    explicit TRuvoSqlite3Dataset(QString fileName) : m_fileName(std::move(fileName)) {}
+    ~TRuvoSqlite3Dataset()
+    {
+        if (m_db)
+            sqlite3_close_v2(m_db);
+    }
+    Q_DISABLE_COPY_MOVE(TRuvoSqlite3Dataset)
+
+    // Runs a statement that returns no rows; never raises, the outcome is in returnCode.
+    int execute(const QString& sql)
+    {
+        close();
+        if (!connect())
+            return m_returnCode;
+        const QByteArray utf8 = sql.toUtf8();
+        m_returnCode = sqlite3_exec(m_db, utf8.constData(), nullptr, nullptr, nullptr);
+        m_message = m_returnCode == SQLITE_OK ? QString() : QString::fromUtf8(sqlite3_errmsg(m_db));
+        return m_returnCode;
+    }
+
+    // Runs any statement and keeps its rows; raises with the result text on an engine error.
+    void open(const QString& sql)
+    {
+        close();
+        if (!connect())
+            throw EDatabaseError(resultText(), resultText());
+        const QByteArray utf8 = sql.toUtf8();
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+        if (rc == SQLITE_OK && stmt) {
+            result.columnCount = sqlite3_column_count(stmt);
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+                copyRow(stmt);
+        } else if (rc == SQLITE_OK) {
+            rc = SQLITE_DONE; // nothing but blanks or comments
+        }
+        m_returnCode = rc;
+        m_message = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE) {
+            close();
+            throw EDatabaseError(resultText(), resultText());
+        }
+    }
+
+    void close()
+    {
+        result.clear();
+        cursor = 0;
+        eof = true;
+    }
+
+    QString resultText() const
+    {
+        const QString message = m_message.isEmpty() ? QString::fromUtf8(sqlite3_errstr(m_returnCode)) : m_message;
+        return QString::fromLatin1(codeName(m_returnCode)) + QLatin1String(" - ") + message;
+    }
+
+    int returnCode() const { return m_returnCode; }
+    qint64 lastInsertId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
+
+    TDatasetResult result;
+    int cursor = 0;
+    bool eof = true;
+
+private:
+    bool connect()
+    {
+        if (m_db)
+            return true;
+        const QByteArray path = m_fileName.toUtf8();
+        // A connection is only ever used by the thread that made it, so the engine need not lock each call.
+        m_returnCode = sqlite3_open_v2(path.constData(), &m_db,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (m_returnCode != SQLITE_OK) {
+            m_message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+            return false;
+        }
+        // Every connection waits for another program's lock, not only the one that ran the maintenance.
+        sqlite3_busy_timeout(m_db, s_engineTimeoutMs);
+        return true;
+    }
+
+    void copyRow(sqlite3_stmt* stmt)
+    {
+        for (int c = 0; c < result.columnCount; ++c) {
+            TDatasetResult::Cell cell{0, 0, TDatasetResult::ctNull};
+            const int type = sqlite3_column_type(stmt, c);
+            switch (type) {
+            case SQLITE_INTEGER:
+                cell.type = TDatasetResult::ctInteger;
+                cell.value = sqlite3_column_int64(stmt, c);
+                break;
+            case SQLITE_FLOAT:
+                cell.type = TDatasetResult::ctFloat;
+                cell.value = std::bit_cast<qint64>(sqlite3_column_double(stmt, c));
+                break;
+            case SQLITE_TEXT:
+            case SQLITE_BLOB: {
+                const char* text = type == SQLITE_TEXT
+                                       ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, c))
+                                       : static_cast<const char*>(sqlite3_column_blob(stmt, c));
+                const int bytes = sqlite3_column_bytes(stmt, c);
+                cell.type = TDatasetResult::ctText;
+                cell.value = qint64(result.arena.size());
+                cell.length = quint32(bytes);
+                if (bytes > 0)
+                    result.arena.append(text, size_t(bytes));
+                break;
+            }
+            default:
+                break;
+            }
+            result.cells.push_back(cell);
+        }
+        ++result.rowCount;
+    }
+
+    QString m_fileName;
+    sqlite3* m_db = nullptr;
+    int m_returnCode = SQLITE_OK;
+    QString m_message;
+};
+
+// --- fields -----------------------------------------------------------------------------------------
+
+bool TField::IsNull() const
+{
+    return m_cell < 0 || m_result->cells[size_t(m_cell)].type == TDatasetResult::ctNull;
+}
+
+QString TField::AsString() const
+{
+    if (m_cell < 0)
+        return QString();
+    const TDatasetResult::Cell& cell = m_result->cells[size_t(m_cell)];
+    switch (cell.type) {
+    case TDatasetResult::ctInteger:
+        return QString::number(cell.value);
+    case TDatasetResult::ctFloat:
+        return QString::number(std::bit_cast<double>(cell.value), 'g', 15);
+    case TDatasetResult::ctText:
+        return QString::fromUtf8(m_result->arena.data() + cell.value, qsizetype(cell.length));
+    default:
+        return QString();
+    }
+}
+
+qint64 TField::AsLargeInt() const
+{
+    if (m_cell < 0)
+        return 0;
+    const TDatasetResult::Cell& cell = m_result->cells[size_t(m_cell)];
+    switch (cell.type) {
+    case TDatasetResult::ctInteger:
+        return cell.value;
+    case TDatasetResult::ctFloat:
+        return std::llround(std::bit_cast<double>(cell.value));
+    case TDatasetResult::ctText: {
+        // Numbers stored as text (and the empty text of an unset flag) read the way the engine reads them.
+        const QByteArray text = QByteArray::fromRawData(m_result->arena.data() + cell.value, cell.length).trimmed();
+        bool ok = false;
+        const qint64 value = text.toLongLong(&ok);
+        if (ok)
+            return value;
+        const double d = text.toDouble(&ok);
+        return ok ? std::llround(d) : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+double TField::AsFloat() const
+{
+    if (m_cell < 0)
+        return 0.0;
+    const TDatasetResult::Cell& cell = m_result->cells[size_t(m_cell)];
+    switch (cell.type) {
+    case TDatasetResult::ctInteger:
+        return double(cell.value);
+    case TDatasetResult::ctFloat:
+        return std::bit_cast<double>(cell.value);
+    case TDatasetResult::ctText: {
+        bool ok = false;
+        const double d =
+            QByteArray::fromRawData(m_result->arena.data() + cell.value, cell.length).trimmed().toDouble(&ok);
+        return ok ? d : 0.0;
+    }
+    default:
+        return 0.0;
+    }
+}
+
+int TFields::Count() const
+{
+    return m_result->columnCount;
+}
+
+TField TFields::operator[](int column) const
+{
+    if (column < 0 || column >= m_result->columnCount)
+        throw ERuvoError(QStringLiteral("Field index %1 out of bounds").arg(column));
+    if (m_row < 0)
+        return TField(m_result, -1);
+    return TField(m_result, qsizetype(m_row) * m_result->columnCount + column);
+}
+
+// --- the connection -------------------------------------------------------------------------------
+
+TRuvoDatabase::TRuvoDatabase() = default;
+TRuvoDatabase::~TRuvoDatabase() = default;
+
+void TRuvoDatabase::SetBusyTimings(int engineTimeoutMs, int retryPauseMs)
+{
+    s_engineTimeoutMs = engineTimeoutMs;
+    s_retryPauseMs = retryPauseMs;
+}
+
+TRuvoSqlite3Dataset& TRuvoDatabase::dataset()
+{
+    if (!m_dataset)
+        m_dataset = std::make_unique<TRuvoSqlite3Dataset>(FileName);
+    return *m_dataset;
+}
+
+const TRuvoSqlite3Dataset& TRuvoDatabase::openDataset() const
+{
+    if (!m_dataset)
+        throw ERuvoError(QStringLiteral("Invalid state"));
+    return *m_dataset;
+}
+
+void TRuvoDatabase::ExecSQL(const QString& sql)
+{
+    TRuvoSqlite3Dataset& ds = dataset();
+    const int code = ds.execute(sql);
+    if (code > 0 && code < 100) {
+        const QString text = ds.resultText();
+        throw EDatabaseError(QLatin1String("Database error ") + QString::number(code) + QLatin1String(" (") + text +
+                                 QLatin1String(") during ") + sql.left(6) + QLatin1String(" operation"),
+                             text);
+    }
+}
+
+bool TRuvoDatabase::Query(const QString& sql)
+{
+    TRuvoSqlite3Dataset& ds = dataset();
+    ds.close();
+    const QString start = sql.left(7).toLower();
+    if (start == QLatin1String("update ") || start == QLatin1String("insert ")) {
+        ExecSQL(sql);
+        return true;
+    }
+    m_rowIndex = 0;
+    openWithBusyRetry(sql);
+    ds.cursor = 0;
+    ds.eof = ds.result.rowCount == 0;
+    return !ds.eof;
+}
+
+void TRuvoDatabase::openWithBusyRetry(const QString& sql)
+{
+    int tries = 0;
+    for (;;) {
+        try {
+            dataset().open(sql);
+            return;
+        } catch (const EDatabaseError& e) {
+            if (e.Message() != busyMessage())
+                throw;
+        }
+        ++tries;
+        if (tries < kBusyTries) {
+            QThread::msleep(ulong(s_retryPauseMs));
+            continue;
+        }
+        if (!AskYesNo(RS(rsdatabasebusytitle), RS(rsdatabasebusyprompt)))
+            throw EDatabaseError(busyMessage(), busyMessage());
+        tries = 0;
+    }
+}
+
+bool TRuvoDatabase::QueryList(const QString& sql, QStringList& list)
+{
+    TRuvoSqlite3Dataset& ds = dataset();
+    ds.close();
+    list.clear();
+    ds.open(sql);
+    m_rowIndex = 0;
+    ds.cursor = 0;
+    ds.eof = ds.result.rowCount == 0;
+    if (ds.result.rowCount == 0)
+        return false;
+    list.reserve(ds.result.rowCount);
+    for (int row = 0; row < ds.result.rowCount; ++row)
+        list.append(TFields(&ds.result, row)[0].AsString());
+    return true;
+}
+
+bool TRuvoDatabase::Next()
+{
+    TRuvoSqlite3Dataset& ds = const_cast<TRuvoSqlite3Dataset&>(openDataset());
+    if (ds.eof || ds.cursor + 1 >= ds.result.rowCount) {
+        ds.eof = true;
+        return false;
+    }
+    ++ds.cursor;
+    ++m_rowIndex;
+    return true;
+}
+
+bool TRuvoDatabase::Seek(int index)
+{
+    if (index < 0)
+        throw ERuvoError(QStringLiteral("Index out of bounds"));
+    TRuvoSqlite3Dataset& ds = const_cast<TRuvoSqlite3Dataset&>(openDataset());
+    if (index < ds.result.rowCount) {
+        ds.cursor = index;
+        ds.eof = false;
+        m_rowIndex = index;
+        return true;
+    }
+    ds.eof = true;
+    m_rowIndex = -1;
+    return false;
+}
+
+TFields TRuvoDatabase::Fields() const
+{
+    const TRuvoSqlite3Dataset& ds = openDataset();
+    return TFields(&ds.result, ds.eof ? -1 : ds.cursor);
+}
+
+int TRuvoDatabase::RecordCount() const
+{
+    return openDataset().result.rowCount;
+}
+
+qint64 TRuvoDatabase::LastInsertID() const
+{
+    return openDataset().lastInsertId();
+}
+
+int TRuvoDatabase::ReturnCode() const
+{
+    return openDataset().returnCode();
+}
+
+QString TRuvoDatabase::EngineVersion()
+{
+    dataset();
+    return QLatin1String("SQLite3 ") + QString::fromLatin1(sqlite3_libversion());
+}
+
+std::unique_ptr<TRuvoDatabase> TRuvoDatabase::Clone() const
+{
+    auto copy = std::make_unique<TRuvoDatabase>();
+    copy->FileName = FileName;
+    return copy;
+}
+
+void TRuvoDatabase::CloseDataset()
+{
+    m_dataset.reset();
+    m_rowIndex = 0;
+}
+
+// --- maintenance and Status rows ------------------------------------------------------------------
+
+void TRuvoDatabase::Maintain()
+{
+    ExecSQL(QStringLiteral("pragma busy_timeout = 10000"));
+    ExecSQL(QStringLiteral("pragma cache_size = 10000"));
+    const bool found = Query(QStringLiteral("select value from Status where Name='last vacuum'"));
+    const TDateTime today = Today();
+    if (!found || today - 2 > SQLToDateTime(Fields()[0].AsString())) {
+        ExecSQL(QStringLiteral("vacuum"));
+        ExecSQL(QStringLiteral("delete from Status where Name='last vacuum'"));
+        ExecSQL(QLatin1String("insert into Status ('Name', 'Value') values ('last vacuum', '") + DateTimeToSQL(today) +
+                QLatin1String("');"));
+    }
+}
+
+TDateTime TRuvoDatabase::statusDate(const char* name) const
+{
+    // A connection of its own, so that the caller's open result stays as it is.
+    TRuvoSqlite3Dataset ds(FileName);
+    ds.open(QLatin1String("select value from Status where Name='") + QLatin1String(name) + QLatin1String("'"));
+    if (ds.result.rowCount == 0)
+        return NullDate;
+    return SQLToDateTime(TFields(&ds.result, 0)[0].AsString());
+}
+
+TDateTime TRuvoDatabase::CreationDate() const
+{
+    return statusDate("creationdate");
+}
+
+TDateTime TRuvoDatabase::LastBackupDate() const
+{
+    return statusDate("lastbackupdate");
+}
+
+void TRuvoDatabase::SetLastBackupDate(TDateTime date)
+{
+    ExecSQL(QStringLiteral("delete from Status where Name='lastbackupdate'"));
+    ExecSQL(QLatin1String("insert into Status ('Name', 'Value') values ('lastbackupdate', '") + DateTimeToSQL(date) +
+            QLatin1String("');"));
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "app/UtilsUnit.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+enum TDatabaseState
+{
+    dbsCurrent = 0,
+    dbsMissing = 1,
+    dbsInvalid = 2,
+    dbsUpgraded = 3
+};
+
+inline constexpr int SchemaVersion = 24;
+
+// A failure reported by the engine; ResultText() is "CODE_NAME - engine message".
+class EDatabaseError : public ERuvoError
+{
+public:
+    EDatabaseError(QString message, QString resultText);
+    const QString& ResultText() const { return m_resultText; }
+
+private:
+    QString m_resultText;
+};
+
+class TRuvoSqlite3Dataset;
+struct TDatasetResult;
+
+// One column of the current row. Reading a column of no row gives the empty value.
+class TField
+{
+public:
+    bool IsNull() const;
+    QString AsString() const;
+    qint64 AsLargeInt() const;
+    int AsInteger() const { return int(AsLargeInt()); }
+    double AsFloat() const;
+    bool AsBoolean() const { return AsLargeInt() != 0; }
+
+private:
+    friend class TFields;
+    TField(const TDatasetResult* result, qsizetype cell) : m_result(result), m_cell(cell) {}
+    const TDatasetResult* m_result;
+    qsizetype m_cell; // -1: no row
+};
+
+// The columns of the current row, by their 0-based position in the select list.
+class TFields
+{
+public:
+    int Count() const;
+    TField operator[](int column) const;
+
+private:
+    friend class TRuvoDatabase;
+    TFields(const TDatasetResult* result, int row) : m_result(result), m_row(row) {}
+    const TDatasetResult* m_result;
+    int m_row;
+};
+
+// The program's one way to its database file: runs SQL text and keeps the rows of the last
+// result in memory, so that any row is reached at once.
+class TRuvoDatabase final
+{
+    Q_DISABLE_COPY_MOVE(TRuvoDatabase)
+public:
+    TRuvoDatabase();
+    ~TRuvoDatabase();
+
+    QString FileName;
+
+    void ExecSQL(const QString& sql);
+    bool Query(const QString& sql);
+    bool QueryList(const QString& sql, QStringList& list);
+    bool Next();
+    bool Seek(int index);
+    TFields Fields() const;
+    qint64 LastInsertID() const;
+    int ReturnCode() const;
+    int RowIndex() const { return m_rowIndex; }
+    int RecordCount() const;
+    QString EngineVersion();
+
+    TDatabaseState CheckVersion();
+    void CreateDatabase();
+    void CreateIndexes(bool ifNotExists);
+    void Maintain();
+
+    TDateTime CreationDate() const;
+    TDateTime LastBackupDate() const;
+    void SetLastBackupDate(TDateTime date);
+
+    std::unique_ptr<TRuvoDatabase> Clone() const;
+    void CloseDataset();
+
+    // Waiting for another program's lock: the engine's own wait and the pause between retries.
+    // Tests shorten them; the program keeps 10 s and 1 s.
+    static void SetBusyTimings(int engineTimeoutMs, int retryPauseMs);
+
+private:
+    TRuvoSqlite3Dataset& dataset();
+    const TRuvoSqlite3Dataset& openDataset() const;
+    void openWithBusyRetry(const QString& sql);
+    TDateTime statusDate(const char* name) const;
+
+    std::unique_ptr<TRuvoSqlite3Dataset> m_dataset;
+    int m_rowIndex = 0;
+};

@@ -1,0 +1,44 @@
+#include "tests/support/TestSupport.h"
+
+#include <QLocale>
+#include <QProcess>
+
+TestEnvironment::TestEnvironment()
+{
+    qputenv("XDG_CONFIG_HOME", (m_dir.path() + QLatin1String("/config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (m_dir.path() + QLatin1String("/data")).toUtf8());
+    qputenv("XDG_CACHE_HOME", (m_dir.path() + QLatin1String("/cache")).toUtf8());
+    qputenv("TMPDIR", m_dir.path().toUtf8());
+    QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
+}
+
+MessageRecorder::MessageRecorder()
+{
+    SetMessageHooks([this](const QString& text) { messages.append(text); },
+                    [this](const QString& caption, const QString& text) {
+                        questions.append(caption + QLatin1String(": ") + text);
+                        if (answers.empty())
+                            return false;
+                        const bool answer = answers.front();
+                        answers.pop_front();
+                        return answer;
+                    });
+}
+
+MessageRecorder::~MessageRecorder()
+{
+    SetMessageHooks(nullptr, nullptr);
+}
+
+QString testDataPath(const QString& name)
+{
+    return qEnvironmentVariable("RUVO_TEST_DATA") + QLatin1Char('/') + name;
+}
+
+QString sqliteShell(const QString& databasePath, const QString& sql)
+{
+    QProcess process;
+    process.start(QStringLiteral("sqlite3"), {databasePath, sql});
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/UtilsUnit.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <deque>
+
+// Points the per-user folders of this process at a fresh temporary folder and fixes the locale.
+class TestEnvironment
+{
+public:
+    TestEnvironment();
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Records what the core would show the user and answers its questions from a queue (then "no").
+class MessageRecorder
+{
+public:
+    MessageRecorder();
+    ~MessageRecorder();
+
+    QStringList messages;
+    QStringList questions;
+    std::deque<bool> answers;
+};
+
+// Fixes the program's clock for the lifetime of the object.
+class FixedClock
+{
+public:
+    explicit FixedClock(TDateTime now) { SetFixedNow(now); }
+    ~FixedClock() { SetFixedNow(NullDate); }
+};
+
+// A fixture file from tests/data.
+QString testDataPath(const QString& name);
+
+// Runs one sqlite3 command-line statement against a file and returns its output.
+QString sqliteShell(const QString& databasePath, const QString& sql);
+
+// Like QTEST_MAIN, with the test environment set up before the application exists.
+#define RUVO_TEST_MAIN(TestClass, ApplicationClass)                                                                    \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        TestEnvironment environment;                                                                                   \
+        ApplicationClass app(argc, argv);                                                                              \
+        TestClass tc;                                                                                                  \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
+    }

@@ -1,0 +1,84 @@
+#include "app/ResourceStrings.h"
+#include "tests/support/TestSupport.h"
+#include "visits/VisitFieldUnit.h"
+#include "visits/VisitTypeUnit.h"
+
+#include <QCoreApplication>
+
+class TestVisitFields : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void encoding_data();
+    void encoding();
+    void unknownTokensDropped();
+    void catalogueOrder();
+    void formTypeDescriptions_data();
+    void formTypeDescriptions();
+};
+
+void TestVisitFields::encoding_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<TVisitFieldList>("list");
+    QTest::newRow("empty") << "" << TVisitFieldList{};
+    QTest::newRow("one") << "vfSummary" << TVisitFieldList{vfSummary};
+    QTest::newRow("three in order") << "vfDate,vfPainAssessment,vfVisitReason"
+                                    << TVisitFieldList{vfDate, vfPainAssessment, vfVisitReason};
+    QTest::newRow("reversed") << "vfChanges,vfDate" << TVisitFieldList{vfChanges, vfDate};
+}
+
+void TestVisitFields::encoding()
+{
+    QFETCH(QString, text);
+    QFETCH(TVisitFieldList, list);
+    QCOMPARE(EncodeFieldList(list), text);
+    QCOMPARE(DecodeFieldList(text), list);
+}
+
+void TestVisitFields::unknownTokensDropped()
+{
+    QCOMPARE(DecodeFieldList(QStringLiteral("vfDate,vfNothing,,vfInfo")), (TVisitFieldList{vfDate, vfInfo}));
+    QVERIFY(FieldListContains({vfDate, vfInfo}, vfInfo));
+    QVERIFY(!FieldListContains({vfDate, vfInfo}, vfPlan));
+}
+
+void TestVisitFields::catalogueOrder()
+{
+    QCOMPARE(VisitFieldCount, 21);
+    QCOMPARE(VisitFieldName(TVisitFieldType(0)), QStringLiteral("vfDate"));
+    QCOMPARE(VisitFieldName(TVisitFieldType(VisitFieldCount - 1)), QStringLiteral("vfSummary"));
+    QCOMPARE(VisitFieldCaption(vfImage), QStringLiteral("Kuvat"));
+    QCOMPARE(VisitFieldCaption(vfDiagnosis), QStringLiteral("Työhypoteesi"));
+    for (int i = 0; i < VisitFieldCount; ++i)
+        QCOMPARE(VisitFieldFromName(VisitFieldName(TVisitFieldType(i))), i);
+}
+
+void TestVisitFields::formTypeDescriptions_data()
+{
+    QTest::addColumn<int>("formType");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << 0 << QStringLiteral("Käynti");
+    QTest::newRow("1") << 1 << QStringLiteral("Aikuinen, ensimmäinen käynti");
+    QTest::newRow("4") << 4 << QStringLiteral("Lapsi, jatkokäynti");
+    QTest::newRow("5") << 5 << QStringLiteral("Viivästysmaksut");
+    QTest::newRow("7") << 7 << QStringLiteral("Eläin, jatkokäynti");
+    QTest::newRow("unknown") << 42 << QStringLiteral("Käynti");
+}
+
+void TestVisitFields::formTypeDescriptions()
+{
+    QFETCH(int, formType);
+    QFETCH(QString, text);
+    QCOMPARE(FormTypeDescription(formType), text);
+    // The texts follow the language of the run.
+    TranslateResourceStrings([](const QByteArray& key, const QString&) {
+        return key == "mainform.rsoverduefees" ? QStringLiteral("Overdue fees") : QString();
+    });
+    QCOMPARE(FormTypeDescription(5), QStringLiteral("Overdue fees"));
+    ResetResourceStrings();
+}
+
+RUVO_TEST_MAIN(TestVisitFields, QCoreApplication)
+#include "test_visitfields.moc"
