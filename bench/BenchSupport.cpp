@@ -16,11 +16,11 @@
 
 namespace {
 
-const char* const kLastNames[] = {"Virtanen", "Korhonen", "Mäkinen", "Nieminen", "Mäkelä",  "Hämäläinen", "Laine",
-                                  "Heikkinen", "Koskinen", "Järvinen", "Lehtonen", "Lehtinen", "Saarinen",  "Salminen",
-                                  "Heinonen", "Niemi",    "Heikkilä", "Kinnunen", "Salonen", "Turunen",    "O'Brien"};
-const char* const kFirstNames[] = {"Anna",  "Maria", "Liisa", "Juha",  "Timo", "Matti",  "Kari",
-                                   "Aino",  "Eero",  "Helmi", "Oskar", "Åsa",  "Väinö", "Sanna"};
+const char* const kLastNames[] = {"Virtanen",  "Korhonen", "Mäkinen",  "Nieminen", "Mäkelä",   "Hämäläinen", "Laine",
+                                  "Heikkinen", "Koskinen", "Järvinen", "Lehtonen", "Lehtinen", "Saarinen",   "Salminen",
+                                  "Heinonen",  "Niemi",    "Heikkilä", "Kinnunen", "Salonen",  "Turunen",    "O'Brien"};
+const char* const kFirstNames[] = {"Anna", "Maria", "Liisa", "Juha",  "Timo", "Matti", "Kari",
+                                   "Aino", "Eero",  "Helmi", "Oskar", "Åsa",  "Väinö", "Sanna"};
 
 void check(int rc, sqlite3* db)
 {

@@ -236,9 +236,8 @@ private:
                 break;
             case SQLITE_TEXT:
             case SQLITE_BLOB: {
-                const char* text = type == SQLITE_TEXT
-                                       ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, c))
-                                       : static_cast<const char*>(sqlite3_column_blob(stmt, c));
+                const char* text = type == SQLITE_TEXT ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, c))
+                                                       : static_cast<const char*>(sqlite3_column_blob(stmt, c));
                 const int bytes = sqlite3_column_bytes(stmt, c);
                 cell.type = TDatasetResult::ctText;
                 cell.value = qint64(result.arena.size());
