@@ -69,7 +69,8 @@ QDateTime DateTimeToQDateTime(TDateTime d)
         ms -= kMsecsPerDay;
         wholeDays += d < 0 ? -1 : 1;
     }
-    return QDateTime(kEpoch.addDays(wholeDays), QTime::fromMSecsSinceStartOfDay(int(ms)));
+    // A wall-clock value: no time zone, so no daylight-saving gap can make it invalid.
+    return QDateTime(kEpoch.addDays(wholeDays), QTime::fromMSecsSinceStartOfDay(int(ms)), Qt::UTC);
 }
 
 TDateTime DateOf(TDateTime d)

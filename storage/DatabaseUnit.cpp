@@ -146,7 +146,6 @@ public:
     // Runs a statement that returns no rows; never raises, the outcome is in returnCode.
     int execute(const QString& sql)
     {
-        close();
         if (!connect())
             return m_returnCode;
         const QByteArray utf8 = sql.toUtf8();
@@ -302,7 +301,7 @@ qint64 TField::AsLargeInt() const
         if (ok)
             return value;
         const double d = text.toDouble(&ok);
-        return ok ? std::llround(d) : 0;
+        return ok ? qint64(std::trunc(d)) : 0;
     }
     default:
         return 0;
@@ -332,16 +331,17 @@ double TField::AsFloat() const
 
 int TFields::Count() const
 {
-    return m_result->columnCount;
+    return m_dataset->result.columnCount;
 }
 
 TField TFields::operator[](int column) const
 {
-    if (column < 0 || column >= m_result->columnCount)
+    const TDatasetResult& result = m_dataset->result;
+    if (column < 0 || column >= result.columnCount)
         throw ERuvoError(QStringLiteral("Field index %1 out of bounds").arg(column));
-    if (m_row < 0)
-        return TField(m_result, -1);
-    return TField(m_result, qsizetype(m_row) * m_result->columnCount + column);
+    if (m_dataset->eof || m_dataset->cursor >= result.rowCount)
+        return TField(&result, -1);
+    return TField(&result, qsizetype(m_dataset->cursor) * result.columnCount + column);
 }
 
 // --- the connection -------------------------------------------------------------------------------
@@ -431,8 +431,9 @@ bool TRuvoDatabase::QueryList(const QString& sql, QStringList& list)
     if (ds.result.rowCount == 0)
         return false;
     list.reserve(ds.result.rowCount);
-    for (int row = 0; row < ds.result.rowCount; ++row)
-        list.append(TFields(&ds.result, row)[0].AsString());
+    for (ds.cursor = 0; ds.cursor < ds.result.rowCount; ++ds.cursor)
+        list.append(TFields(&ds)[0].AsString());
+    ds.cursor = 0;
     return true;
 }
 
@@ -466,8 +467,7 @@ bool TRuvoDatabase::Seek(int index)
 
 TFields TRuvoDatabase::Fields() const
 {
-    const TRuvoSqlite3Dataset& ds = openDataset();
-    return TFields(&ds.result, ds.eof ? -1 : ds.cursor);
+    return TFields(&openDataset());
 }
 
 int TRuvoDatabase::RecordCount() const
@@ -527,7 +527,9 @@ TDateTime TRuvoDatabase::statusDate(const char* name) const
     ds.open(QLatin1String("select value from Status where Name='") + QLatin1String(name) + QLatin1String("'"));
     if (ds.result.rowCount == 0)
         return NullDate;
-    return SQLToDateTime(TFields(&ds.result, 0)[0].AsString());
+    ds.cursor = 0;
+    ds.eof = false;
+    return SQLToDateTime(TFields(&ds)[0].AsString());
 }
 
 TDateTime TRuvoDatabase::CreationDate() const

@@ -49,7 +49,8 @@ private:
     qsizetype m_cell; // -1: no row
 };
 
-// The columns of the current row, by their 0-based position in the select list.
+// The columns of the current row, by their 0-based position in the select list; always the row
+// the connection is on at the moment of reading. Valid until CloseDataset.
 class TFields
 {
 public:
@@ -58,9 +59,8 @@ public:
 
 private:
     friend class TRuvoDatabase;
-    TFields(const TDatasetResult* result, int row) : m_result(result), m_row(row) {}
-    const TDatasetResult* m_result;
-    int m_row;
+    explicit TFields(const TRuvoSqlite3Dataset* dataset) : m_dataset(dataset) {}
+    const TRuvoSqlite3Dataset* m_dataset;
 };
 
 // The program's one way to its database file: runs SQL text and keeps the rows of the last

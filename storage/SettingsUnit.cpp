@@ -125,7 +125,13 @@ void TRuvoLocalSettings::SetFileName(const QString& path, bool forceReload)
     m_document = std::make_unique<QDomDocument>();
     m_modified = false;
     m_fileName = path;
-    load();
+    try {
+        load();
+    } catch (...) {
+        // Unbound, so that nothing is ever written over a file that could not be read.
+        m_fileName.clear();
+        throw;
+    }
 }
 
 void TRuvoLocalSettings::load()
@@ -137,7 +143,7 @@ void TRuvoLocalSettings::load()
     auto parse = [this](const QString& path) -> QString {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            throw ERuvoError(QStringLiteral("Unable to read %1: %2").arg(path, file.errorString()));
+            return QStringLiteral("Unable to read %1: %2").arg(path, file.errorString());
         QString message;
         int line = 0;
         int column = 0;

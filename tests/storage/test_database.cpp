@@ -113,6 +113,12 @@ void TestDatabase::seek()
     QCOMPARE(m_db->Fields()[0].AsString(), QStringLiteral("b"));
     QVERIFY(!m_db->Next());
     QCOMPARE(m_db->RowIndex(), 1);
+    // A statement run with ExecSQL while walking a result leaves the result where it was.
+    QVERIFY(m_db->Seek(0));
+    const TFields fields = m_db->Fields();
+    m_db->ExecSQL(QStringLiteral("update T set N = N + 10"));
+    QVERIFY(m_db->Next());
+    QCOMPARE(fields[0].AsString(), QStringLiteral("b"));
     QVERIFY_THROWS_EXCEPTION(ERuvoError, m_db->Seek(-1));
     try {
         m_db->Seek(-1);

@@ -208,8 +208,12 @@ void TestSchema::upgradePaths()
         RunUpgradeSteps(db, 3, from);
         if (from > 3)
             db.ExecSQL(QStringLiteral("update Status set Value='%1' where Name='version'").arg(from));
-        if (from >= 21)
+        if (from >= 13) // databases of these versions may already hold some of the indexes
+            db.ExecSQL(QStringLiteral("create index VisitClientID on Visit(ClientID)"));
+        if (from >= 21) {
+            db.ExecSQL(QStringLiteral("create index InvoiceClientID on Invoice(ClientID)"));
             db.ExecSQL(QStringLiteral("update VisitType set Fee = 123 where ID = 1"));
+        }
     }
 
     TRuvoDatabase db;

@@ -46,13 +46,35 @@ void TestVisitFields::unknownTokensDropped()
 
 void TestVisitFields::catalogueOrder()
 {
-    QCOMPARE(VisitFieldCount, 21);
-    QCOMPARE(VisitFieldName(TVisitFieldType(0)), QStringLiteral("vfDate"));
-    QCOMPARE(VisitFieldName(TVisitFieldType(VisitFieldCount - 1)), QStringLiteral("vfSummary"));
-    QCOMPARE(VisitFieldCaption(vfImage), QStringLiteral("Kuvat"));
-    QCOMPARE(VisitFieldCaption(vfDiagnosis), QStringLiteral("Työhypoteesi"));
-    for (int i = 0; i < VisitFieldCount; ++i)
-        QCOMPARE(VisitFieldFromName(VisitFieldName(TVisitFieldType(i))), i);
+    const std::pair<const char*, const char*> expected[] = {
+        {"vfDate", "Päivämäärä"},
+        {"vfPainAssessment", "Kipuarvio"},
+        {"vfVisitReason", "Käynnin syy"},
+        {"vfHistory", "Historia"},
+        {"vfIrritants", "Ärsyttävät tekijät"},
+        {"vfMitigants", "Helpottavat tekijät"},
+        {"vfExamination", "Tutkimus"},
+        {"vfInterview", "Haastattelu"},
+        {"vfFindings", "Merkittävät löydökset"},
+        {"vfImage", "Kuvat"},
+        {"vfAgeWeightHeight", "Ikä, pituus, paino"},
+        {"vfPayment", "Maksutiedot"},
+        {"vfDiagnosis", "Työhypoteesi"},
+        {"vfPrognosis", "Prognoosi"},
+        {"vfPlan", "Suunnitelma"},
+        {"vfTreatment", "Hoito"},
+        {"vfInfo", "Lisätiedot"},
+        {"vfConsiderations", "Erityistä huomioitavaa"},
+        {"vfEtiology", "Etiologia"},
+        {"vfChanges", "Muutokset"},
+        {"vfSummary", "Yhteenveto"},
+    };
+    QCOMPARE(VisitFieldCount, int(std::size(expected)));
+    for (int i = 0; i < VisitFieldCount; ++i) {
+        QCOMPARE(VisitFieldName(TVisitFieldType(i)), QString::fromUtf8(expected[i].first));
+        QCOMPARE(VisitFieldCaption(TVisitFieldType(i)), QString::fromUtf8(expected[i].second));
+        QCOMPARE(VisitFieldFromName(QString::fromUtf8(expected[i].first)), i);
+    }
 }
 
 void TestVisitFields::formTypeDescriptions_data()
