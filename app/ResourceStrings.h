@@ -40,7 +40,36 @@
     X(rsconsiderations, "Erityistä huomioitavaa")                                                                      \
     X(rsetiology, "Etiologia")                                                                                         \
     X(rschanges, "Muutokset")                                                                                          \
-    X(rssummary, "Yhteenveto")
+    X(rssummary, "Yhteenveto")                                                                                         \
+    X(rspassworddialogtitle, "Salasana")                                                                               \
+    X(rspassworddialogprompt, "Syötä salasana")                                                                        \
+    X(rsnopreviousdatabase, "Aikaisempaa tietokantaa ei löytynyt. Uusi tietokanta on luotu.")                          \
+    X(rsdbversioncheckfailed, "Tietokannan version tarkistus epäonnistui (%s).")                                       \
+    X(rsdatabaseupgraded, "Tietokanta on päivitetty.")                                                                 \
+    X(rsdbmaintenancefailed,                                                                                           \
+      "Tietokannan ylläpitotoiminto epäonnistui (%s). Tietokannan eheys on vaarantunut. Ota yhteys tukeen.")           \
+    X(rserrordlgtitle, "Virhe")                                                                                        \
+    X(rslanguagechanged,                                                                                               \
+      "Language has been changed. The new language will take effect when the program is restarted.")                   \
+    X(rsok, "Ok")                                                                                                      \
+    X(rscancel, "Peruuta")                                                                                             \
+    X(rsyes, "Kyllä")                                                                                                  \
+    X(rsno, "Ei")                                                                                                      \
+    X(rsfrontpage, "Etusivu")                                                                                          \
+    X(rssearchclienttitle, "Asiakkaan haku")                                                                           \
+    X(rsselectclienttitle, "Asiakkaan valinta")                                                                        \
+    X(rsbreadcrumbclientsearch, "Haku")                                                                                \
+    X(rsbreadcrumbclientlist, "Asiakkaat")                                                                             \
+    X(rsprintoutstitle, "Tulosteet")                                                                                   \
+    X(rssearchinvoicetitle, "Laskun haku")                                                                             \
+    X(rsselectinvoicetitle, "Laskun valinta")                                                                          \
+    X(rsbreadcrumbinvoicesearch, "Haku")                                                                               \
+    X(rsbreadcrumbinvoicelist, "Laskut")                                                                               \
+    X(rssettingstitle, "Asetukset")                                                                                    \
+    X(rssaving, "Tallentaa...")                                                                                        \
+    X(rslastbackup, "Viimeisin varmuuskopio luotu %s")                                                                 \
+    X(rsnobackup,                                                                                                      \
+      "Tietokannasta ei ole vielä luotu yhtään varmuuskopiota. Säännöllinen varmuuskopiointi turvaa tietojen säilymisen.")
 
 enum TResourceString : int
 {

@@ -1,0 +1,123 @@
+#include "app/UserDialogs.h"
+
+#include "app/ResourceStrings.h"
+#include "app/UtilsUnit.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+namespace UserDialogs {
+
+namespace {
+
+Script* s_script = nullptr;
+
+bool nextAnswer()
+{
+    if (s_script->answers.empty())
+        return false;
+    const bool answer = s_script->answers.front();
+    s_script->answers.pop_front();
+    return answer;
+}
+
+QString nextFileName()
+{
+    if (s_script->fileNames.empty())
+        return QString();
+    QString name = s_script->fileNames.front();
+    s_script->fileNames.pop_front();
+    return name;
+}
+
+QString programCaption()
+{
+    return QStringLiteral("Ruvo");
+}
+
+} // namespace
+
+void SetScript(Script* script)
+{
+    s_script = script;
+}
+
+Script* CurrentScript()
+{
+    return s_script;
+}
+
+void Information(QWidget* parent, const QString& text)
+{
+    if (s_script) {
+        s_script->shown.append(programCaption() + QLatin1String(": ") + text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Information, programCaption(), text, QMessageBox::NoButton, parent);
+    box.addButton(RS(rsok), QMessageBox::AcceptRole);
+    box.exec();
+}
+
+void Error(QWidget* parent, const QString& caption, const QString& text)
+{
+    if (s_script) {
+        s_script->shown.append(caption + QLatin1String(": ") + text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::NoButton, parent);
+    box.addButton(RS(rsok), QMessageBox::AcceptRole);
+    box.exec();
+}
+
+bool Confirm(QWidget* parent, const QString& caption, const QString& text)
+{
+    if (s_script) {
+        s_script->shown.append(caption + QLatin1String(": ") + text);
+        return nextAnswer();
+    }
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, parent);
+    QPushButton* yes = box.addButton(RS(rsyes), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(RS(rsno), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+QString OpenFileName(QWidget* parent, const QString& caption, const QString& filter)
+{
+    if (s_script) {
+        s_script->shown.append(caption);
+        return nextFileName();
+    }
+    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+}
+
+QString SaveFileName(QWidget* parent, const QString& caption, const QString& fileName, const QString& filter)
+{
+    if (s_script) {
+        s_script->shown.append(caption);
+        return nextFileName();
+    }
+    return QFileDialog::getSaveFileName(parent, caption, fileName, filter);
+}
+
+void OpenWithSystem(const QString& path)
+{
+    if (s_script) {
+        s_script->opened.append(path);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void InstallCoreHooks()
+{
+    SetMessageHooks([](const QString& text) { Information(nullptr, text); },
+                    [](const QString& caption, const QString& text) { return Confirm(nullptr, caption, text); });
+}
+
+} // namespace UserDialogs

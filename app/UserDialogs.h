@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+
+class QWidget;
+
+// Every message box, question, file dialog and "open with the system" request of the program goes
+// through here, so that a test can answer them in advance instead of facing a modal window.
+namespace UserDialogs {
+
+void Information(QWidget* parent, const QString& text);
+void Error(QWidget* parent, const QString& caption, const QString& text);
+bool Confirm(QWidget* parent, const QString& caption, const QString& text);
+// Empty when the user cancels.
+QString OpenFileName(QWidget* parent, const QString& caption, const QString& filter = QString());
+QString SaveFileName(QWidget* parent, const QString& caption, const QString& fileName,
+                     const QString& filter = QString());
+// Opens a file or folder with the program the desktop associates with it.
+void OpenWithSystem(const QString& path);
+
+// Installs these dialogs as the core's way of talking to the user.
+void InstallCoreHooks();
+
+// While a script is active nothing is shown: texts are recorded and answers taken from the queues
+// (a question with no answer left is answered "no", a file dialog with none is cancelled).
+struct Script
+{
+    QStringList shown;  // "caption: text" of every box and question, in order
+    QStringList opened; // paths given to OpenWithSystem
+    std::deque<bool> answers;
+    std::deque<QString> fileNames;
+};
+void SetScript(Script* script);
+Script* CurrentScript();
+
+} // namespace UserDialogs

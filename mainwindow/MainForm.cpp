@@ -1,0 +1,616 @@
+#include "mainwindow/MainForm.h"
+
+#include "app/ResourceStrings.h"
+#include "app/RuvoApplication.h"
+#include "app/UserDialogs.h"
+#include "mainwindow/AboutUnit.h"
+#include "mainwindow/Forms.h"
+#include "mainwindow/FrontPage.h"
+#include "mainwindow/InputQueryUnit.h"
+#include "storage/DatabaseSchema.h"
+#include "storage/DatabaseUnit.h"
+#include "storage/SettingsUnit.h"
+
+#include "ui_FrontPage.h"
+#include "ui_MainForm.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace {
+
+// A crumb of the title bar: clicking it returns to its page once the click has ended.
+class BreadcrumbLabel final : public QLabel
+{
+public:
+    BreadcrumbLabel(const QString& text, TMainPage page, QWidget* parent) : QLabel(parent), m_page(page)
+    {
+        setText(text.size() > 30 ? text.left(30) + QLatin1String("...") : text);
+        setToolTip(text);
+        setCursor(Qt::PointingHandCursor);
+        setStyleSheet(QStringLiteral("font-weight: normal; text-decoration: underline;"));
+    }
+    TMainPage page() const { return m_page; }
+    std::function<void(TMainPage)> onClick;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && onClick)
+            onClick(m_page);
+    }
+
+private:
+    TMainPage m_page;
+};
+
+QWidget* emptyPage(const char* name, QWidget* parent)
+{
+    auto* page = new QWidget(parent);
+    page->setObjectName(QLatin1String(name));
+    return page;
+}
+
+} // namespace
+
+TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent), m_ui(std::make_unique<Ui::TFormMain>())
+{
+    FormCreate();
+}
+
+TFormMain::~TFormMain()
+{
+    FormDestroy();
+}
+
+QString TFormMain::SettingsFileName() const
+{
+    return GetSettingsDir() + QLatin1String("settings.xml");
+}
+
+// --- start-up -------------------------------------------------------------------------------------
+
+void TFormMain::FormCreate()
+{
+    m_ui->setupUi(this);
+    m_localSettings = std::make_unique<TRuvoLocalSettings>();
+    m_baseCaption = windowTitle();
+    m_currentPage = mpNone;
+
+    IdleTimerResetStatus = new QTimer(this);
+    IdleTimerResetStatus->setInterval(5000);
+    connect(IdleTimerResetStatus, &QTimer::timeout, this, &TFormMain::IdleTimerResetStatusTimer);
+
+    // The pages, one shown at a time in the right-hand area.
+    m_frontPage = new FrontPage(m_ui->PanelRight);
+    m_ui->PanelRight->addWidget(m_frontPage);
+    for (const char* name :
+         {"PanelClientSearch", "PanelClientList", "PanelClientData", "VisitFrame1", "ScrollBoxReports",
+          "PanelInvoiceSearch", "PanelInvoiceList", "PanelInvoiceData", "PanelSettings"})
+        m_ui->PanelRight->addWidget(emptyPage(name, m_ui->PanelRight));
+    connectActions();
+
+    QDir().mkpath(GetSettingsDir());
+    try {
+        m_localSettings->SetFileName(SettingsFileName());
+    } catch (const ERuvoError& e) {
+        // The program runs on defaults and leaves the unreadable file for the user to repair.
+        RuvoApplication::ShowException(e.Message());
+    }
+
+    if (ApplicationTerminated())
+        return;
+    restorePlacement();
+    openDatabase();
+    if (ApplicationTerminated())
+        return;
+    qApp->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { activeControlChanged(now); });
+    SetPage(mpFrontPage, false);
+}
+
+void TFormMain::restorePlacement()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    TRuvoLocalSettings& settings = *m_localSettings;
+    if (settings.GetValue(QStringLiteral("MainWindowState"), -1) == -1) {
+        resize(800, 600);
+        move(screen.x() + (screen.width() - 800) / 2, screen.y() + (screen.height() - 600) / 2);
+        return;
+    }
+    int state = settings.GetValue(QStringLiteral("MainWindowState"), 0);
+    if (state == 1)
+        state = 0;
+    if (state == 2) {
+        setWindowState(Qt::WindowMaximized);
+        return;
+    }
+    int left = std::max(0, settings.GetValue(QStringLiteral("MainWindowLeft"), x()));
+    int top = std::max(0, settings.GetValue(QStringLiteral("MainWindowTop"), y()));
+    const int width = settings.GetValue(QStringLiteral("MainWindowWidth"), this->width());
+    const int height = settings.GetValue(QStringLiteral("MainWindowHeight"), this->height());
+    // Keep the window reachable on this screen.
+    if (left > screen.width() - 50)
+        left = screen.width() - 50;
+    if (top > screen.height() - 50)
+        top = screen.height() - 50;
+    if (left + width < 0)
+        left = 0;
+    if (top < 0)
+        top = 0;
+    resize(width, height);
+    move(left, top);
+}
+
+void TFormMain::openDatabase()
+{
+    m_database = std::make_unique<TRuvoDatabase>();
+    m_database->FileName =
+        m_localSettings->GetValue(QStringLiteral("Database"), GetSettingsDir() + QLatin1String("ruvo.db"));
+    try {
+        switch (m_database->CheckVersion()) {
+        case dbsCurrent:
+            break;
+        case dbsMissing:
+            m_database->CreateDatabase();
+            UserDialogs::Information(this, RS(rsnopreviousdatabase));
+            break;
+        case dbsInvalid:
+            UserDialogs::Information(this, RSFormat(rsdbversioncheckfailed, {QStringLiteral("database invalid")}));
+            RuvoApplication::instance()->Terminate();
+            break;
+        case dbsUpgraded:
+            UserDialogs::Information(this, RS(rsdatabaseupgraded));
+            break;
+        }
+    } catch (const ERuvoError& e) {
+        UserDialogs::Information(this, RSFormat(rsdbversioncheckfailed, {e.Message()}));
+        if (RuvoApplication* app = RuvoApplication::instance())
+            app->Terminate();
+        return;
+    }
+    try {
+        m_database->Maintain();
+    } catch (const ERuvoError& e) {
+        UserDialogs::Information(this, RSFormat(rsdbmaintenancefailed, {e.Message()}));
+    }
+    // TClients, CurrentClient, CurrentInvoice and the loading flags, TVisits, TMonthlyReport, TReports and
+    // TInvoices are made here, in this order, as their parts of the program arrive.
+    m_settings = std::make_unique<TRuvoSettings>(*m_database);
+    try {
+        UpdateBackupNotice();
+        UpdateMenus();
+        if (!m_settings->GetValue(QStringLiteral("VisitTypeFeesMigrated"), false)) {
+            MigrateVisitTypeFees(*m_database, *m_settings);
+            m_settings->SetValue(QStringLiteral("VisitTypeFeesMigrated"), true);
+        }
+    } catch (const ERuvoError& e) {
+        RuvoApplication::ShowException(e.Message());
+    }
+    m_started = true;
+}
+
+bool TFormMain::CheckStartupPassword()
+{
+    QString entered;
+    for (;;) {
+        if (m_localSettings->GetValue(QStringLiteral("Password"), QString()) == entered)
+            return true;
+        if (!Forms().FormInputQuery->Execute(QLatin1String("Ruvo. - ") + RS(rspassworddialogtitle),
+                                             RS(rspassworddialogprompt), true, entered))
+            return false;
+    }
+}
+
+// --- shutdown -------------------------------------------------------------------------------------
+
+void TFormMain::closeEvent(QCloseEvent* event)
+{
+    // Moving the focus away stores the edited control's last change through its usual exit handling.
+    m_ui->ButtonFrontPage->setFocus();
+    QCoreApplication::sendPostedEvents();
+    event->accept();
+}
+
+void TFormMain::FormDestroy()
+{
+    qApp->removeEventFilter(this);
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    TRuvoLocalSettings& settings = *m_localSettings;
+    const int state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
+    settings.SetValue(QStringLiteral("MainWindowState"), state);
+    if (state == 0) {
+        settings.SetValue(QStringLiteral("MainWindowLeft"), x());
+        settings.SetValue(QStringLiteral("MainWindowTop"), y());
+        settings.SetValue(QStringLiteral("MainWindowWidth"), width());
+        settings.SetValue(QStringLiteral("MainWindowHeight"), height());
+    }
+    // The visit editor's drawing colour and its release come here with the visit editor.
+
+    m_settings.reset();
+    // TInvoices, TStatistics, TReports, TMonthlyReport, TVisits, CurrentInvoice, CurrentClient and TClients
+    // are released here, in this order, as they arrive.
+    m_database.reset();
+    m_history.clear();
+    m_localSettings.reset(); // writes settings.xml
+}
+
+// --- actions and menus ------------------------------------------------------------------------------
+
+void TFormMain::connectActions()
+{
+    Ui::TFormMain& ui = *m_ui;
+    ui.ButtonFrontPage->setDefaultAction(ui.ActionFrontPage);
+    ui.ButtonClients->setDefaultAction(ui.ActionClients);
+    ui.ButtonInvoices->setDefaultAction(ui.ActionInvoices);
+    ui.ButtonPrintouts->setDefaultAction(ui.ActionPrintouts);
+    ui.ButtonSettings->setDefaultAction(ui.ActionSettings);
+    for (QToolButton* button :
+         {ui.ButtonFrontPage, ui.ButtonClients, ui.ButtonInvoices, ui.ButtonPrintouts, ui.ButtonSettings})
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_frontPage->SetBackupAction(ui.ActionCreateBackup);
+
+    connect(ui.ActionFrontPage, &QAction::triggered, this, &TFormMain::ActionFrontPageExecute);
+    connect(ui.ActionClients, &QAction::triggered, this, &TFormMain::ActionClientsExecute);
+    connect(ui.ActionInvoices, &QAction::triggered, this, &TFormMain::ActionInvoicesExecute);
+    connect(ui.ActionPrintouts, &QAction::triggered, this, &TFormMain::ActionPrintoutsExecute);
+    connect(ui.ActionSettings, &QAction::triggered, this, &TFormMain::ActionSettingsExecute);
+    connect(ui.ActionUndoChanges, &QAction::triggered, this, &TFormMain::ActionUndoChangesExecute);
+    connect(ui.MenuItemUndo, &QAction::triggered, ui.ActionUndoChanges, &QAction::trigger);
+    connect(ui.Arrow1, &QToolButton::clicked, this, &TFormMain::ButtonBackClick);
+    connect(ui.MenuItemBack, &QAction::triggered, this, &TFormMain::ButtonBackClick);
+    connect(ui.MenuItemQuit, &QAction::triggered, this, &TFormMain::MenuItemQuitClick);
+    connect(ui.MenuItemAbout, &QAction::triggered, this, &TFormMain::MenuItemAboutClick);
+    connect(ui.MenuItemEnglish, &QAction::triggered, this, &TFormMain::MenuItemEnglishClick);
+    connect(ui.MenuItemFinnish, &QAction::triggered, this, &TFormMain::MenuItemFinnishClick);
+
+    m_unavailable = {ui.ActionClients,
+                     ui.ActionInvoices,
+                     ui.ActionPrintouts,
+                     ui.ActionSettings,
+                     ui.ActionMarkInvoicesAsPaid,
+                     ui.ActionCreateBackup,
+                     ui.MenuItemPassword,
+                     ui.ActionUndoChanges,
+                     ui.MenuItemUndo,
+                     ui.ActionOpenVisitInNewWindow,
+                     ui.ActionShowClientChanges,
+                     ui.ActionPrintClient,
+                     ui.ActionPrintClientList,
+                     ui.ActionClientEmailInvoice,
+                     ui.ActionClientCreateInvoice,
+                     ui.ActionShowVisitChanges,
+                     ui.ActionShowInvoiceChanges,
+                     ui.MenuItemPrintClientList,
+                     ui.MenuItemPrintClient,
+                     ui.MenuItemOpenVisitInNewWindow,
+                     ui.MenuItemCreateInvoice,
+                     ui.MenuItemCreateEmailInvoice,
+                     ui.MenuItemShowClientsInvoices,
+                     ui.MenuItemShowClientChanges,
+                     ui.MenuItemShowVisitChanges,
+                     ui.MenuItemShowInvoice,
+                     ui.MenuItemShowInvoiceClient,
+                     ui.MenuItemPrintInvoice,
+                     ui.MenuItemEmailInvoice,
+                     ui.MenuItemInvoiceStatus->menuAction()};
+    for (QAction* action : m_unavailable)
+        action->setEnabled(false);
+}
+
+void TFormMain::UpdateMenus()
+{
+    Ui::TFormMain& ui = *m_ui;
+    const TMainPage page = m_currentPage;
+    auto enable = [this](QAction* action, bool on) { action->setEnabled(on && !m_unavailable.contains(action)); };
+    enable(ui.MenuItemUndo,
+           page == mpClientData || page == mpClientInvoice || page == mpVisit || page == mpInvoiceData);
+    enable(ui.MenuItemClient->menuAction(), page == mpClientList || page == mpClientData);
+    enable(ui.MenuItemPrintClientList, page == mpClientList);
+    enable(ui.MenuItemPrintClient, page == mpClientData);
+    enable(ui.MenuItemOpenVisitInNewWindow, page == mpClientData);
+    enable(ui.MenuItemShowClientChanges, page == mpClientData);
+    enable(ui.MenuItemVisitMenu->menuAction(), page == mpVisit);
+    enable(ui.MenuItemInvoice->menuAction(), page == mpClientInvoice || page == mpInvoiceList || page == mpInvoiceData);
+}
+
+void TFormMain::UpdateCaption()
+{
+    const QString title = m_ui->LabelTitle->text();
+    setWindowTitle(title.isEmpty() ? m_baseCaption : m_baseCaption + QLatin1String(" - ") + title);
+}
+
+void TFormMain::UpdateBackupNotice()
+{
+    if (m_database)
+        m_frontPage->UpdateBackupNotice(*m_database);
+}
+
+void TFormMain::ActionFrontPageExecute()
+{
+    SetPage(mpFrontPage, true);
+}
+
+void TFormMain::ActionClientsExecute()
+{
+    // With no client on screen, the client section opens on its list rather than an empty page.
+    if (m_lastClientPage == mpClientData || m_lastClientPage == mpClientInvoice)
+        m_lastClientPage = mpClientList;
+    SetPage(m_lastClientPage, true);
+    RefreshPage();
+}
+
+void TFormMain::ActionInvoicesExecute()
+{
+    SetPage(m_lastInvoicePage, true);
+    RefreshPage();
+}
+
+void TFormMain::ActionPrintoutsExecute()
+{
+    SetPage(mpPrintouts, true);
+}
+
+void TFormMain::ActionSettingsExecute()
+{
+    SetPage(mpSettings, true);
+}
+
+void TFormMain::ActionUndoChangesExecute()
+{
+    // Each page's undo arrives with its page.
+}
+
+void TFormMain::ButtonBackClick()
+{
+    GoBack();
+}
+
+void TFormMain::MenuItemQuitClick()
+{
+    RuvoApplication::instance()->Terminate();
+}
+
+void TFormMain::MenuItemAboutClick()
+{
+    Forms().FormAbout->Execute(SettingsFileName(), m_database->FileName, m_database->EngineVersion());
+}
+
+void TFormMain::setMenuLanguage(const QString& language)
+{
+    m_localSettings->SetValue(QStringLiteral("Language"), language);
+    UserDialogs::Information(this, RS(rslanguagechanged));
+}
+
+void TFormMain::MenuItemEnglishClick()
+{
+    setMenuLanguage(QStringLiteral("en"));
+}
+
+void TFormMain::MenuItemFinnishClick()
+{
+    setMenuLanguage(QStringLiteral("fi"));
+}
+
+// --- navigation -----------------------------------------------------------------------------------
+
+QWidget* TFormMain::pagePanel(TMainPage page) const
+{
+    static const char* const names[] = {nullptr,
+                                        "PanelFrontPage",
+                                        "PanelClientSearch",
+                                        "PanelClientList",
+                                        "PanelClientData",
+                                        "PanelInvoiceData",
+                                        "VisitFrame1",
+                                        "ScrollBoxReports",
+                                        "PanelInvoiceSearch",
+                                        "PanelInvoiceList",
+                                        "PanelInvoiceData",
+                                        "PanelSettings"};
+    if (page <= mpNone || page > mpSettings)
+        return nullptr;
+    return m_ui->PanelRight->findChild<QWidget*>(QLatin1String(names[page]), Qt::FindDirectChildrenOnly);
+}
+
+void TFormMain::SetPage(TMainPage page, bool recordHistory)
+{
+    if (page == m_currentPage || ApplicationTerminated())
+        return;
+    if (m_currentPage == mpSettings)
+        m_localSettings->Flush();
+    if (recordHistory)
+        PushHistory(m_currentPage);
+    m_currentPage = page;
+    UpdateMenus();
+    if (QWidget* panel = pagePanel(page))
+        m_ui->PanelRight->setCurrentWidget(panel);
+    enterPage(page);
+    UpdateCaption();
+}
+
+void TFormMain::enterPage(TMainPage page)
+{
+    QLabel* title = m_ui->LabelTitle;
+    switch (page) {
+    case mpFrontPage:
+        title->setText(RS(rsfrontpage));
+        SetBreadcrumbs();
+        m_frontPage->FillFrontPage();
+        break;
+    case mpClientSearch:
+        title->setText(RS(rssearchclienttitle));
+        SetBreadcrumbs();
+        break;
+    case mpClientList:
+        title->setText(RS(rsselectclienttitle));
+        SetBreadcrumbs(RS(rsbreadcrumbclientsearch), mpClientSearch);
+        break;
+    case mpPrintouts:
+        title->setText(RS(rsprintoutstitle));
+        SetBreadcrumbs();
+        break;
+    case mpInvoiceSearch:
+        title->setText(RS(rssearchinvoicetitle));
+        SetBreadcrumbs();
+        break;
+    case mpInvoiceList:
+        title->setText(RS(rsselectinvoicetitle));
+        SetBreadcrumbs(RS(rsbreadcrumbinvoicesearch), mpInvoiceSearch);
+        break;
+    case mpSettings:
+        title->setText(RS(rssettingstitle));
+        SetBreadcrumbs();
+        break;
+    default:
+        title->clear();
+        SetBreadcrumbs();
+        break;
+    }
+    if (page >= mpClientSearch && page <= mpVisit)
+        m_lastClientPage = page;
+    else if (page >= mpInvoiceSearch && page <= mpInvoiceData)
+        m_lastInvoicePage = page;
+}
+
+void TFormMain::RefreshPage()
+{
+    // The lists of the client and invoice pages are searched again here as those pages arrive.
+}
+
+void TFormMain::GoBack()
+{
+    SetPage(PopHistory(), false);
+    RefreshPage();
+}
+
+void TFormMain::PushHistory(TMainPage page)
+{
+    m_history.append(page);
+    if (m_history.size() > MaxHistory)
+        m_history.removeFirst();
+}
+
+TMainPage TFormMain::PopHistory()
+{
+    return m_history.isEmpty() ? mpFrontPage : m_history.takeLast();
+}
+
+TMainPage TFormMain::PeekHistory() const
+{
+    return m_history.isEmpty() ? mpFrontPage : m_history.last();
+}
+
+void TFormMain::PopHistoryUntil(TMainPage page)
+{
+    while (!m_history.isEmpty()) {
+        if (m_history.takeLast() == page)
+            break;
+    }
+}
+
+void TFormMain::SetBreadcrumbs(const QString& text1, TMainPage page1, const QString& text2, TMainPage page2,
+                               const QString& text3, TMainPage page3)
+{
+    QLayout* layout = m_ui->PanelTitleLeft->layout();
+    const QList<QLabel*> old = m_ui->PanelTitleLeft->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    for (auto it = old.rbegin(); it != old.rend(); ++it)
+        delete *it;
+    const std::pair<const QString*, TMainPage> crumbs[] = {{&text1, page1}, {&text2, page2}, {&text3, page3}};
+    for (const auto& [text, page] : crumbs) {
+        if (text->isEmpty())
+            continue;
+        auto* crumb = new BreadcrumbLabel(*text, page, m_ui->PanelTitleLeft);
+        crumb->onClick = [this](TMainPage target) {
+            QTimer::singleShot(0, this, [this, target] {
+                PopHistoryUntil(target);
+                SetPage(target, false);
+                RefreshPage();
+            });
+        };
+        layout->addWidget(crumb);
+        layout->addWidget(new QLabel(QStringLiteral(" > "), m_ui->PanelTitleLeft));
+    }
+}
+
+void TFormMain::ShowStatus(const QString& text)
+{
+    if (ApplicationTerminated())
+        return;
+    m_ui->LabelStatus->setText(text);
+    m_ui->LabelStatus->setVisible(true);
+    if (!IdleTimerResetStatus->isActive())
+        IdleTimerResetStatus->start();
+    // Paint the text before the long step goes on.
+    QCoreApplication::processEvents();
+}
+
+void TFormMain::IdleTimerResetStatusTimer()
+{
+    ShowStatus(QString());
+    IdleTimerResetStatus->stop();
+}
+
+// --- keyboard and focus -----------------------------------------------------------------------------
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this && FormKeyDown(static_cast<QKeyEvent*>(event)))
+        return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool TFormMain::FormKeyDown(QKeyEvent* event)
+{
+    if (!m_started)
+        return false;
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        GoBack();
+        return true;
+    }
+    const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
+    const bool next = ctrl && event->key() == Qt::Key_Tab;
+    const bool previous = ctrl && event->key() == Qt::Key_Backtab;
+    if (!next && !previous)
+        return false;
+    // The visible page's tab control, if it has one.
+    QWidget* panel = m_ui->PanelRight->currentWidget();
+    QTabWidget* tabs = panel ? panel->findChild<QTabWidget*>() : nullptr;
+    if (!tabs || !tabs->isVisible() || tabs->count() == 0)
+        return false;
+    const int count = tabs->count();
+    tabs->setCurrentIndex((tabs->currentIndex() + (next ? 1 : count - 1)) % count);
+    return true;
+}
+
+void TFormMain::activeControlChanged(QWidget* now)
+{
+    if (!now || now->window() != this)
+        return;
+    // Only the nearest scroll box around the control moves.
+    QScrollArea* box = nullptr;
+    for (QWidget* w = now->parentWidget(); w && !box; w = w->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(w);
+        if (area && area->widget() && area->widget()->isAncestorOf(now))
+            box = area;
+    }
+    if (!box)
+        return;
+    QScrollBar* bar = box->verticalScrollBar();
+    const int y = now->mapTo(box->widget(), QPoint(0, 0)).y();
+    const int h = now->height();
+    const int p = bar->value();
+    const int boxHeight = box->viewport()->height();
+    if (p + boxHeight < y + h + 8)
+        bar->setValue(y + h + 8 - boxHeight);
+    else if (p > y + 4)
+        bar->setValue(y - 4);
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "app/UtilsUnit.h"
+
+#include <QList>
+#include <QMainWindow>
+
+#include <memory>
+
+namespace Ui {
+class TFormMain;
+}
+
+class QAction;
+class QLabel;
+class QTimer;
+class QWidget;
+class FrontPage;
+class TRuvoDatabase;
+class TRuvoLocalSettings;
+class TRuvoSettings;
+
+enum TMainPage : int
+{
+    mpNone,
+    mpFrontPage,
+    mpClientSearch,
+    mpClientList,
+    mpClientData,
+    mpClientInvoice,
+    mpVisit,
+    mpPrintouts,
+    mpInvoiceSearch,
+    mpInvoiceList,
+    mpInvoiceData,
+    mpSettings
+};
+
+inline constexpr int MaxHistory = 100;
+
+// The main window: owns the long-lived objects, shows one page at a time and keeps the navigation.
+class TFormMain final : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // Runs the whole start-up: settings, window placement, database.
+    explicit TFormMain(QWidget* parent = nullptr);
+    // Shutdown: writes the placement, releases everything, writes settings.xml last.
+    ~TFormMain() override;
+
+    bool CheckStartupPassword();
+
+    // --- navigation ---
+    void SetPage(TMainPage page, bool recordHistory);
+    void RefreshPage();
+    void GoBack();
+    void ShowStatus(const QString& text);
+    void SetBreadcrumbs(const QString& text1 = QString(), TMainPage page1 = mpNone, const QString& text2 = QString(),
+                        TMainPage page2 = mpNone, const QString& text3 = QString(), TMainPage page3 = mpNone);
+    void UpdateMenus();
+    void UpdateCaption();
+    void UpdateBackupNotice();
+
+    TMainPage CurrentPage() const { return m_currentPage; }
+    TMainPage LastClientPage() const { return m_lastClientPage; }
+    TMainPage LastInvoicePage() const { return m_lastInvoicePage; }
+    const QList<TMainPage>& History() const { return m_history; }
+    void PushHistory(TMainPage page);
+    TMainPage PopHistory();
+    TMainPage PeekHistory() const;
+    void PopHistoryUntil(TMainPage page);
+
+    // --- long-lived objects ---
+    TRuvoDatabase* Database() const { return m_database.get(); }
+    TRuvoSettings* Settings() const { return m_settings.get(); }
+    TRuvoLocalSettings& LocalSettings() const { return *m_localSettings; }
+    QString SettingsFileName() const;
+    bool Started() const { return m_started; }
+
+    // --- handlers ---
+    void ActionFrontPageExecute();
+    void ActionClientsExecute();
+    void ActionInvoicesExecute();
+    void ActionPrintoutsExecute();
+    void ActionSettingsExecute();
+    void ActionUndoChangesExecute();
+    void ButtonBackClick();
+    void MenuItemQuitClick();
+    void MenuItemAboutClick();
+    void MenuItemEnglishClick();
+    void MenuItemFinnishClick();
+    void IdleTimerResetStatusTimer();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormDestroy();
+    void restorePlacement();
+    void openDatabase();
+    void connectActions();
+    void setMenuLanguage(const QString& language);
+    bool FormKeyDown(QKeyEvent* event);
+    void activeControlChanged(QWidget* now);
+    QWidget* pagePanel(TMainPage page) const;
+    void enterPage(TMainPage page);
+
+    std::unique_ptr<Ui::TFormMain> m_ui;
+    std::unique_ptr<TRuvoLocalSettings> m_localSettings;
+    std::unique_ptr<TRuvoDatabase> m_database;
+    std::unique_ptr<TRuvoSettings> m_settings;
+    FrontPage* m_frontPage = nullptr;
+    QTimer* IdleTimerResetStatus = nullptr;
+
+    QString m_baseCaption;
+    TMainPage m_currentPage = mpNone;
+    TMainPage m_lastClientPage = mpClientSearch;
+    TMainPage m_lastInvoicePage = mpInvoiceSearch;
+    QList<TMainPage> m_history;
+    bool m_started = false;
+    // Commands whose features are not in this version yet: shown, never enabled.
+    QList<QAction*> m_unavailable;
+};

@@ -1,0 +1,214 @@
+#include "app/LanguageSetup.h"
+#include "app/ResourceStrings.h"
+#include "app/RuvoPoTranslator.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QDomDocument>
+#include <QFile>
+#include <QProcess>
+
+class TestLanguage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void catalogueIsValid();
+    void catalogueCoversEveryText();
+    void lookupByIdentifierFirst();
+    void setup_data();
+    void setup();
+    void freshMachineWritesSettings();
+
+private:
+    static QString sourceCatalogue();
+    void writeCatalogue(const QString& language, const QByteArray& content) const;
+    QTemporaryDir m_catalogues;
+};
+
+QString TestLanguage::sourceCatalogue()
+{
+    return qEnvironmentVariable("RUVO_SOURCE_DIR") + QLatin1String("/resources/ruvo.en.po");
+}
+
+void TestLanguage::init()
+{
+    QDir(GetSettingsDir()).removeRecursively();
+    for (const QString& name : QDir(m_catalogues.path()).entryList(QDir::Files))
+        QFile::remove(m_catalogues.filePath(name));
+}
+
+void TestLanguage::cleanup()
+{
+    ResetLanguage();
+}
+
+void TestLanguage::writeCatalogue(const QString& language, const QByteArray& content) const
+{
+    QFile file(CatalogueFileName(m_catalogues.path(), language));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+void TestLanguage::catalogueIsValid()
+{
+    QProcess msgfmt;
+    msgfmt.start(QStringLiteral("msgfmt"), {"-c", "-o", "/dev/null", sourceCatalogue()});
+    QVERIFY(msgfmt.waitForFinished());
+    QVERIFY2(msgfmt.exitCode() == 0, msgfmt.readAllStandardError().constData());
+    QVERIFY2(msgfmt.readAllStandardError().isEmpty(), "msgfmt warned about the catalogue");
+}
+
+void TestLanguage::catalogueCoversEveryText()
+{
+    TRuvoPoCatalogue catalogue;
+    QVERIFY2(catalogue.Load(sourceCatalogue()), qPrintable(catalogue.Error()));
+    QStringList missing;
+    for (int i = 0; i < rsCount; ++i) {
+        const auto id = TResourceString(i);
+        const QString key = QLatin1String("mainform.") + QLatin1String(ResourceStringName(id));
+        if (catalogue.Lookup(key, ResourceStringFinnish(id)).isEmpty())
+            missing << key + QLatin1String(": ") + ResourceStringFinnish(id);
+    }
+    // Every text of every window layout, unless marked as not to be translated.
+    QDirIterator it(qEnvironmentVariable("RUVO_SOURCE_DIR"), {QStringLiteral("*.ui")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    int layouts = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.contains(QLatin1String("/build")))
+            continue;
+        ++layouts;
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QDomDocument document;
+        QVERIFY(document.setContent(&file));
+        const QDomNodeList strings = document.elementsByTagName(QStringLiteral("string"));
+        for (int i = 0; i < strings.count(); ++i) {
+            const QDomElement element = strings.at(i).toElement();
+            const QString text = element.text();
+            if (element.attribute(QStringLiteral("notr")) != QLatin1String("true") && !text.trimmed().isEmpty() &&
+                catalogue.ByText(text).isEmpty())
+                missing << QFileInfo(path).fileName() + QLatin1String(": ") + text;
+        }
+    }
+    QVERIFY(layouts > 0);
+    QVERIFY2(missing.isEmpty(), qPrintable(QLatin1String("no English text for:\n") + missing.join(QLatin1Char('\n'))));
+}
+
+void TestLanguage::lookupByIdentifierFirst()
+{
+    writeCatalogue(QStringLiteral("xx"), "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+                                         "#: mainform.rsbreadcrumbclientsearch\nmsgid \"Haku\"\nmsgstr \"Search\"\n\n"
+                                         "#: mainform.rsbreadcrumbinvoicesearch\nmsgctxt \"invoice\"\n"
+                                         "msgid \"Haku\"\nmsgstr \"Find\"\n\n"
+                                         "#, fuzzy\nmsgid \"Sulje\"\nmsgstr \"Shut\"\n\n"
+                                         "msgid \"Virhe\"\nmsgstr \"\"\n");
+    TRuvoPoCatalogue catalogue;
+    QVERIFY(catalogue.Load(CatalogueFileName(m_catalogues.path(), QStringLiteral("xx"))));
+    QCOMPARE(catalogue.Lookup(QStringLiteral("mainform.rsbreadcrumbinvoicesearch"), QStringLiteral("Haku")),
+             QStringLiteral("Find"));
+    QCOMPARE(catalogue.Lookup(QStringLiteral("MainForm.RsBreadcrumbClientSearch"), QStringLiteral("Haku")),
+             QStringLiteral("Search"));
+    QCOMPARE(catalogue.Lookup(QStringLiteral("mainform.rsnothing"), QStringLiteral("Haku")), QStringLiteral("Search"));
+    QCOMPARE(catalogue.ByText(QStringLiteral("Sulje")), QString()); // fuzzy entries do not count
+    QCOMPARE(catalogue.ByText(QStringLiteral("Virhe")), QString());
+}
+
+void TestLanguage::setup_data()
+{
+    QTest::addColumn<QString>("system");
+    QTest::addColumn<QString>("fallback");
+    QTest::addColumn<QByteArray>("settingsFile");
+    QTest::addColumn<QByteArray>("englishCatalogue"); // "source" copies the shipped one
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("frontPage");
+    QTest::addColumn<QString>("menuText");
+
+    const QByteArray none;
+    const QByteArray shipped("source");
+    QTest::newRow("Finnish system") << "fi_FI"
+                                    << "fi" << none << shipped << ""
+                                    << "Etusivu"
+                                    << "Toiminnot";
+    QTest::newRow("English system, no catalogue") << "en_US"
+                                                  << "en" << none << none << "Language file %1/ruvo.en.po not found"
+                                                  << "Etusivu"
+                                                  << "Toiminnot";
+    QTest::newRow("English system, catalogue") << "en_US"
+                                               << "en" << none << shipped << ""
+                                               << "Front page"
+                                               << "Functions";
+    QTest::newRow("Finnish chosen on English system")
+        << "en_US"
+        << "en" << QByteArray("<configuration UTF-8=\"True\" Language=\"fi\"/>") << shipped << ""
+        << "Etusivu"
+        << "Toiminnot";
+    QTest::newRow("English chosen on Finnish system")
+        << "fi_FI"
+        << "fi" << QByteArray("<configuration UTF-8=\"True\" Language=\"en\"/>") << shipped << ""
+        << "Front page"
+        << "Functions";
+    QTest::newRow("unknown language on Finnish system")
+        << "fi_FI"
+        << "fi" << QByteArray("<configuration UTF-8=\"True\" Language=\"de\"/>") << none << ""
+        << "Etusivu"
+        << "Toiminnot";
+    QTest::newRow("catalogue that does not parse")
+        << "en_US"
+        << "en" << none << QByteArray("msgid \"Etusivu\"\nmsgstr \"Front\nmsgid broken")
+        << "Language file %1/ruvo.en.po not found"
+        << "Etusivu"
+        << "Toiminnot";
+    QTest::newRow("unreadable settings use the fallback") << "fi_FI"
+                                                          << "en" << QByteArray("<configuration") << shipped << ""
+                                                          << "Front page"
+                                                          << "Functions";
+}
+
+void TestLanguage::setup()
+{
+    QFETCH(QString, system);
+    QFETCH(QString, fallback);
+    QFETCH(QByteArray, settingsFile);
+    QFETCH(QByteArray, englishCatalogue);
+    QFETCH(QString, message);
+    QFETCH(QString, frontPage);
+    QFETCH(QString, menuText);
+
+    if (!settingsFile.isEmpty()) {
+        QDir().mkpath(GetSettingsDir());
+        QFile file(GetSettingsDir() + QLatin1String("settings.xml"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(settingsFile);
+    }
+    if (englishCatalogue == "source")
+        QVERIFY(QFile::copy(sourceCatalogue(), CatalogueFileName(m_catalogues.path(), QStringLiteral("en"))));
+    else if (!englishCatalogue.isEmpty())
+        writeCatalogue(QStringLiteral("en"), englishCatalogue);
+
+    QCOMPARE(LanguageSetup(system, fallback, m_catalogues.path()),
+             message.isEmpty() ? QString() : message.arg(m_catalogues.path()));
+    QCOMPARE(RS(rsfrontpage), frontPage);
+    QCOMPARE(QCoreApplication::translate("TFormMain", "Toiminnot"), menuText);
+}
+
+void TestLanguage::freshMachineWritesSettings()
+{
+    QCOMPARE(LanguageSetup(QStringLiteral("fi_FI"), QStringLiteral("fi"), m_catalogues.path()), QString());
+    QFile file(GetSettingsDir() + QLatin1String("settings.xml"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QDomDocument document;
+    QVERIFY(document.setContent(&file));
+    const QDomNamedNodeMap attributes = document.documentElement().attributes();
+    QCOMPARE(attributes.count(), 1);
+    QCOMPARE(attributes.item(0).nodeName(), QStringLiteral("UTF-8"));
+    QCOMPARE(attributes.item(0).nodeValue(), QStringLiteral("True"));
+}
+
+RUVO_TEST_MAIN(TestLanguage, QCoreApplication)
+#include "test_language.moc"

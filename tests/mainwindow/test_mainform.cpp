@@ -1,0 +1,361 @@
+#include "app/ResourceStrings.h"
+#include "app/RuvoApplication.h"
+#include "mainwindow/AboutUnit.h"
+#include "mainwindow/Forms.h"
+#include "mainwindow/InputQueryUnit.h"
+#include "mainwindow/MainForm.h"
+#include "storage/DatabaseUnit.h"
+#include "storage/SettingsUnit.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiTestSupport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+
+class TestMainForm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void firstRun();
+    void placement_data();
+    void placement();
+    void maximisedShutdownKeepsPosition();
+    void startupPassword();
+    void startupPasswordCancelled();
+    void databaseOutcomes_data();
+    void databaseOutcomes();
+    void damagedSettings();
+    void damagedSettingsWithBackup();
+    void languageMenu();
+    void aboutDialog();
+    void unhandledExceptionShown();
+    void menusOfFrontPage();
+
+private:
+    static QString settingsPath() { return GetSettingsDir() + QLatin1String("settings.xml"); }
+    static void writeSettings(const QByteArray& attributes);
+    static QString readSetting(const QString& key);
+    std::unique_ptr<TFormMain> start();
+
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+};
+
+void TestMainForm::initTestCase()
+{
+    InitRuvoResources();
+}
+
+void TestMainForm::init()
+{
+    QDir(GetSettingsDir()).removeRecursively();
+    m_dialogs = std::make_unique<ScriptedDialogs>();
+    RuvoApplication::instance()->CancelTermination();
+}
+
+void TestMainForm::cleanup()
+{
+    m_dialogs.reset();
+}
+
+void TestMainForm::writeSettings(const QByteArray& attributes)
+{
+    QDir().mkpath(GetSettingsDir());
+    QFile file(settingsPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<configuration UTF-8=\"True\" " + attributes + "/>");
+}
+
+QString TestMainForm::readSetting(const QString& key)
+{
+    TRuvoLocalSettings settings;
+    settings.SetFileName(settingsPath());
+    return settings.GetValue(key, QStringLiteral("<none>"));
+}
+
+std::unique_ptr<TFormMain> TestMainForm::start()
+{
+    auto form = std::make_unique<TFormMain>();
+    CreateForms(form.get());
+    return form;
+}
+
+void TestMainForm::firstRun()
+{
+    QVERIFY(!QFile::exists(GetSettingsDir()));
+    {
+        auto form = start();
+        QCOMPARE(m_dialogs->script.shown,
+                 QStringList{QStringLiteral("Ruvo: Aikaisempaa tietokantaa ei löytynyt. Uusi tietokanta on luotu.")});
+        QVERIFY(QFile::exists(GetSettingsDir() + QLatin1String("ruvo.db")));
+        QVERIFY(form->CheckStartupPassword());
+        QCOMPARE(m_dialogs->script.shown.size(), 1); // no password was asked
+        QCOMPARE(form->size(), QSize(800, 600));
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QCOMPARE(form->pos(), QPoint((screen.width() - 800) / 2, (screen.height() - 600) / 2));
+        QCOMPARE(form->CurrentPage(), mpFrontPage);
+        QCOMPARE(form->windowTitle(), QStringLiteral("Ruvo - Etusivu"));
+        auto* notice = child<QLabel>(form.get(), "LabelLastBackupDatePlaceholder");
+        QCOMPARE(notice->text(), RS(rsnobackup));
+        QVERIFY(!notice->styleSheet().contains(QLatin1String("red")));
+        QVERIFY(form->Started());
+    }
+    QCOMPARE(readSetting(QStringLiteral("MainWindowState")), QStringLiteral("0"));
+    QCOMPARE(readSetting(QStringLiteral("MainWindowWidth")), QStringLiteral("800"));
+    QCOMPARE(readSetting(QStringLiteral("UTF-8")), QStringLiteral("True"));
+
+    // Started again eight days later without a backup, the notice turns red.
+    FixedClock later(Now() + 8);
+    auto form = start();
+    QVERIFY(child<QLabel>(form.get(), "LabelLastBackupDatePlaceholder")->styleSheet().contains(QLatin1String("red")));
+}
+
+void TestMainForm::placement_data()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<bool>("maximised");
+    QTest::addColumn<QRect>("geometry");
+    QTest::newRow("normal") << QByteArray("MainWindowState=\"0\" MainWindowLeft=\"20\" MainWindowTop=\"30\" "
+                                          "MainWindowWidth=\"640\" MainWindowHeight=\"480\"")
+                            << false << QRect(20, 30, 640, 480);
+    QTest::newRow("far off the screen")
+        << QByteArray("MainWindowState=\"0\" MainWindowLeft=\"5000\" MainWindowTop=\"4000\" MainWindowWidth=\"640\" "
+                      "MainWindowHeight=\"480\"")
+        << false << QRect(screen.width() - 50, screen.height() - 50, 640, 480);
+    QTest::newRow("negative position")
+        << QByteArray("MainWindowState=\"0\" MainWindowLeft=\"-3000\" MainWindowTop=\"-20\" MainWindowWidth=\"640\" "
+                      "MainWindowHeight=\"480\"")
+        << false << QRect(0, 0, 640, 480);
+    QTest::newRow("minimised comes back normal")
+        << QByteArray("MainWindowState=\"1\" MainWindowLeft=\"20\" MainWindowTop=\"30\" MainWindowWidth=\"640\" "
+                      "MainWindowHeight=\"480\"")
+        << false << QRect(20, 30, 640, 480);
+    QTest::newRow("maximised") << QByteArray("MainWindowState=\"2\"") << true << QRect();
+}
+
+void TestMainForm::placement()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(bool, maximised);
+    QFETCH(QRect, geometry);
+    writeSettings(settings);
+    auto form = start();
+    QCOMPARE(form->windowState().testFlag(Qt::WindowMaximized), maximised);
+    QVERIFY(!form->windowState().testFlag(Qt::WindowMinimized));
+    if (!maximised)
+        QCOMPARE(QRect(form->pos(), form->size()), geometry);
+}
+
+void TestMainForm::maximisedShutdownKeepsPosition()
+{
+    writeSettings("MainWindowState=\"0\" MainWindowLeft=\"20\" MainWindowTop=\"30\" MainWindowWidth=\"640\" "
+                  "MainWindowHeight=\"480\"");
+    {
+        auto form = start();
+        form->setWindowState(Qt::WindowMaximized);
+    }
+    QCOMPARE(readSetting(QStringLiteral("MainWindowState")), QStringLiteral("2"));
+    QCOMPARE(readSetting(QStringLiteral("MainWindowLeft")), QStringLiteral("20"));
+    QCOMPARE(readSetting(QStringLiteral("MainWindowWidth")), QStringLiteral("640"));
+}
+
+void TestMainForm::startupPassword()
+{
+    writeSettings("Password=\"Salainen\"");
+    auto form = start();
+    QStringList captions;
+    QStringList shownTexts;
+    std::function<void(QWidget*)> answer;
+    int prompts = 0;
+    answer = [&](QWidget* modal) {
+        auto* dialog = qobject_cast<TFormInputQuery*>(modal);
+        QVERIFY(dialog);
+        captions << dialog->windowTitle();
+        auto* edit = child<QLineEdit>(dialog, "EditInput");
+        QVERIFY(edit->hasFocus() || QApplication::focusWidget() == edit);
+        edit->clear();
+        typeText(edit, ++prompts == 1 ? QStringLiteral("salainen") : QStringLiteral("Salainen"));
+        shownTexts << edit->displayText();
+        if (prompts == 1)
+            whenModal(answer);
+        child<QPushButton>(dialog, "ButtonOk")->click();
+    };
+    whenModal(answer);
+    QVERIFY(form->CheckStartupPassword());
+    QCOMPARE(prompts, 2); // the wrong case was refused
+    QCOMPARE(captions.value(0), QStringLiteral("Ruvo. - Salasana"));
+    QCOMPARE(shownTexts.value(0), QStringLiteral("********"));
+}
+
+void TestMainForm::startupPasswordCancelled()
+{
+    writeSettings("Password=\"Salainen\"");
+    auto form = start();
+    whenModal([](QWidget* modal) { child<QPushButton>(modal, "ButtonCancel")->click(); });
+    QVERIFY(!form->CheckStartupPassword());
+    QVERIFY(!form->isVisible());
+}
+
+void TestMainForm::databaseOutcomes_data()
+{
+    QTest::addColumn<QString>("setup"); // SQL run on a new database, or "garbage" for a file that is no database
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("terminated");
+    QTest::newRow("no version row") << "delete from Status where Name='version'"
+                                    << "Tietokannan version tarkistus epäonnistui (database invalid)." << true;
+    QTest::newRow("version not a number")
+        << "update Status set Value='uusi' where Name='version'"
+        << "Tietokannan version tarkistus epäonnistui (\"uusi\" is not a valid version number)." << true;
+    QTest::newRow("not a database") << "garbage"
+                                    << "Tietokannan version tarkistus epäonnistui (SQLITE_NOTADB - file is not a "
+                                       "database)."
+                                    << true;
+    QTest::newRow("older version") << "update Status set Value='23' where Name='version'"
+                                   << "Tietokanta on päivitetty." << false;
+}
+
+void TestMainForm::databaseOutcomes()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, message);
+    QFETCH(bool, terminated);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("käytäntö.db"));
+    if (setup == QLatin1String("garbage")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(2048, '#'));
+    } else {
+        TRuvoDatabase db;
+        db.FileName = path;
+        db.CreateDatabase();
+        db.ExecSQL(setup);
+    }
+    writeSettings("Database=\"" + path.toUtf8() + "\"");
+    auto form = start();
+    QCOMPARE(m_dialogs->script.shown, QStringList{QLatin1String("Ruvo: ") + message});
+    QCOMPARE(RuvoApplication::instance()->Terminated(), terminated);
+    QCOMPARE(form->CurrentPage(), terminated ? mpNone : mpFrontPage);
+    QVERIFY(form->CheckStartupPassword()); // the prompt would still run; without a password it passes
+}
+
+void TestMainForm::damagedSettings()
+{
+    QDir().mkpath(GetSettingsDir());
+    QFile file(settingsPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<configuration Language=");
+    file.close();
+    {
+        auto form = start();
+        QCOMPARE(m_dialogs->script.shown.size(), 2);
+        QVERIFY(m_dialogs->script.shown[0].startsWith(QLatin1String("Virhe: ")));
+        QCOMPARE(form->CurrentPage(), mpFrontPage);
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("<configuration Language="));
+}
+
+void TestMainForm::damagedSettingsWithBackup()
+{
+    writeSettings("MainWindowState=\"0\" MainWindowLeft=\"40\" MainWindowTop=\"50\" MainWindowWidth=\"600\" "
+                  "MainWindowHeight=\"400\"");
+    QVERIFY(QFile::rename(settingsPath(), settingsPath() + QLatin1String(".bak")));
+    QFile file(settingsPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not xml");
+    file.close();
+    auto form = start();
+    for (const QString& shown : m_dialogs->script.shown)
+        QVERIFY2(!shown.startsWith(QLatin1String("Virhe")), qPrintable(shown));
+    QCOMPARE(QRect(form->pos(), form->size()), QRect(40, 50, 600, 400));
+}
+
+void TestMainForm::languageMenu()
+{
+    {
+        auto form = start();
+        m_dialogs->script.shown.clear();
+        child<QAction>(form.get(), "MenuItemEnglish")->trigger();
+        QCOMPARE(m_dialogs->script.shown, QStringList{QLatin1String("Ruvo: ") + RS(rslanguagechanged)});
+        QCOMPARE(form->windowTitle(), QStringLiteral("Ruvo - Etusivu")); // nothing changes during the run
+    }
+    QCOMPARE(readSetting(QStringLiteral("Language")), QStringLiteral("en"));
+    {
+        auto form = start();
+        child<QAction>(form.get(), "MenuItemFinnish")->trigger();
+    }
+    QCOMPARE(readSetting(QStringLiteral("Language")), QStringLiteral("fi"));
+}
+
+void TestMainForm::aboutDialog()
+{
+    auto form = start();
+    QString version;
+    QString database;
+    QString engine;
+    whenModal([&](QWidget* modal) {
+        QVERIFY(qobject_cast<TFormAbout*>(modal));
+        QCOMPARE(modal->windowTitle(), QStringLiteral("Tietoja"));
+        version = child<QLabel>(modal, "LabelVersion")->text();
+        database = child<QLineEdit>(modal, "EditDatabase")->text();
+        engine = child<QLineEdit>(modal, "EditDatabaseEngine")->text();
+        QTest::mouseClick(child<QLabel>(modal, "LabelDatabase"), Qt::LeftButton);
+        child<QPushButton>(modal, "ButtonClose")->click();
+    });
+    child<QAction>(form.get(), "MenuItemAbout")->trigger();
+    QCOMPARE(version, QStringLiteral("Ruvo v1.30"));
+    QCOMPARE(database, form->Database()->FileName);
+    QVERIFY(engine.startsWith(QLatin1String("SQLite3 3.")));
+    QCOMPARE(m_dialogs->script.opened, QStringList{QFileInfo(database).absolutePath()});
+}
+
+namespace {
+class Thrower : public QObject
+{
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::User)
+            throw ERuvoError(QStringLiteral("Levy on täynnä"));
+        return QObject::event(event);
+    }
+};
+} // namespace
+
+void TestMainForm::unhandledExceptionShown()
+{
+    Thrower thrower;
+    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_dialogs->script.shown, QStringList{QStringLiteral("Virhe: Levy on täynnä")});
+    // The program goes on.
+    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_dialogs->script.shown.size(), 2);
+}
+
+void TestMainForm::menusOfFrontPage()
+{
+    auto form = start();
+    QVERIFY(child<QAction>(form.get(), "ActionFrontPage")->isEnabled());
+    QVERIFY(child<QAction>(form.get(), "MenuItemAbout")->isEnabled());
+    QVERIFY(child<QAction>(form.get(), "MenuItemQuit")->isEnabled());
+    QVERIFY(!child<QMenu>(form.get(), "MenuItemClient")->menuAction()->isEnabled());
+    QVERIFY(!child<QMenu>(form.get(), "MenuItemVisitMenu")->menuAction()->isEnabled());
+    QVERIFY(!child<QAction>(form.get(), "ActionCreateBackup")->isEnabled());
+    QVERIFY(child<QAction>(form.get(), "ActionCreateBackup")->isVisible());
+}
+
+RUVO_TEST_MAIN(TestMainForm, RuvoApplication)
+#include "test_mainform.moc"
