@@ -67,6 +67,21 @@
     X(rsbreadcrumbinvoicelist, "Laskut")                                                                               \
     X(rssettingstitle, "Asetukset")                                                                                    \
     X(rssaving, "Tallentaa...")                                                                                        \
+    X(rsfemale, "nainen")                                                                                              \
+    X(rsmale, "mies")                                                                                                  \
+    X(rssingle, "sinkku")                                                                                              \
+    X(rsnotmarried, "naimaton")                                                                                        \
+    X(rsregisteredrelationship, "rekisteröidyssä parisuhteessa")                                                       \
+    X(rscohabitating, "avoliitossa")                                                                                   \
+    X(rsmarried, "naimisissa")                                                                                         \
+    X(rsseparated, "asumuserossa")                                                                                     \
+    X(rsdivorced, "eronnut")                                                                                           \
+    X(rswidowed, "leski")                                                                                              \
+    X(rsengaged, "kihloissa")                                                                                          \
+    X(rsannulled, "mitätöity")                                                                                         \
+    X(rsdeceased, "kuollut")                                                                                           \
+    X(rsclienthistory, "Asiakkaan %d muutoshistoria")                                                                  \
+    X(rsdeleted, "poistettu")                                                                                          \
     X(rslastbackup, "Viimeisin varmuuskopio luotu %s")                                                                 \
     X(rsnobackup,                                                                                                      \
       "Tietokannasta ei ole vielä luotu yhtään varmuuskopiota. Säännöllinen varmuuskopiointi turvaa tietojen säilymisen.")

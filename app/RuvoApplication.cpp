@@ -4,9 +4,12 @@
 #include "app/UserDialogs.h"
 #include "app/UtilsUnit.h"
 
+#include <QThread>
+
 RuvoApplication::RuvoApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("ruvo"));
+    setApplicationDisplayName(QStringLiteral("Ruvo"));
 }
 
 bool RuvoApplication::notify(QObject* receiver, QEvent* event)
@@ -24,7 +27,10 @@ bool RuvoApplication::notify(QObject* receiver, QEvent* event)
 void RuvoApplication::Terminate()
 {
     m_terminated = true;
-    quit();
+    // exit() ends the running loops without asking the windows to close, as the quit command requires.
+    // Before the loop runs there is nothing to end: exit() would make every later dialog return at once.
+    if (QThread::currentThread()->loopLevel() > 0)
+        exit(0);
 }
 
 RuvoApplication* RuvoApplication::instance()
@@ -35,6 +41,12 @@ RuvoApplication* RuvoApplication::instance()
 void RuvoApplication::ShowException(const QString& message)
 {
     UserDialogs::Error(nullptr, RS(rserrordlgtitle), message);
+}
+
+void TerminateApplication()
+{
+    if (RuvoApplication* app = RuvoApplication::instance())
+        app->Terminate();
 }
 
 bool ApplicationTerminated()

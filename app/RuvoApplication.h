@@ -27,5 +27,7 @@ private:
     bool m_terminated = false;
 };
 
+// Tells the running application to terminate (nothing without a RuvoApplication).
+void TerminateApplication();
 // True when the running application has been told to terminate (false without a RuvoApplication).
 bool ApplicationTerminated();

@@ -74,12 +74,10 @@ int main(int argc, char** argv)
         fresh.push_back(startOnce()); // creates ruvo.db each time
     }
     std::vector<double> existing;
-    for (int i = 0; i < runs; ++i) {
-        useDatabase(QString());
-        if (i == 0)
-            startOnce(); // make the database once
+    useDatabase(QString());
+    startOnce(); // makes the database the timed starts open
+    for (int i = 0; i < runs; ++i)
         existing.push_back(startOnce());
-    }
     useDatabase(big);
     const double bigFirst = startOnce(); // may include the periodic vacuum of 470 MB
     std::vector<double> bigStarts;

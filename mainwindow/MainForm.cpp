@@ -24,6 +24,8 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
 
 // A crumb of the title bar: clicking it returns to its page once the click has ended.
@@ -100,9 +102,9 @@ void TFormMain::FormCreate()
     QDir().mkpath(GetSettingsDir());
     try {
         m_localSettings->SetFileName(SettingsFileName());
-    } catch (const ERuvoError& e) {
+    } catch (const std::exception& e) {
         // The program runs on defaults and leaves the unreadable file for the user to repair.
-        RuvoApplication::ShowException(e.Message());
+        RuvoApplication::ShowException(QString::fromUtf8(e.what()));
     }
 
     if (ApplicationTerminated())
@@ -164,36 +166,41 @@ void TFormMain::openDatabase()
             break;
         case dbsInvalid:
             UserDialogs::Information(this, RSFormat(rsdbversioncheckfailed, {QStringLiteral("database invalid")}));
-            RuvoApplication::instance()->Terminate();
+            TerminateApplication();
             break;
         case dbsUpgraded:
             UserDialogs::Information(this, RS(rsdatabaseupgraded));
             break;
         }
-    } catch (const ERuvoError& e) {
-        UserDialogs::Information(this, RSFormat(rsdbversioncheckfailed, {e.Message()}));
-        if (RuvoApplication* app = RuvoApplication::instance())
-            app->Terminate();
+    } catch (const std::exception& e) {
+        UserDialogs::Information(this, RSFormat(rsdbversioncheckfailed, {QString::fromUtf8(e.what())}));
+        TerminateApplication();
         return;
     }
     try {
         m_database->Maintain();
-    } catch (const ERuvoError& e) {
-        UserDialogs::Information(this, RSFormat(rsdbmaintenancefailed, {e.Message()}));
+    } catch (const std::exception& e) {
+        UserDialogs::Information(this, RSFormat(rsdbmaintenancefailed, {QString::fromUtf8(e.what())}));
     }
     // TClients, CurrentClient, CurrentInvoice and the loading flags, TVisits, TMonthlyReport, TReports and
     // TInvoices are made here, in this order, as their parts of the program arrive.
     m_settings = std::make_unique<TRuvoSettings>(*m_database);
-    try {
-        UpdateBackupNotice();
-        UpdateMenus();
+    // A failure here is reported like any unhandled one and the start goes on.
+    auto guarded = [](const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            RuvoApplication::ShowException(QString::fromUtf8(e.what()));
+        }
+    };
+    guarded([this] { UpdateBackupNotice(); });
+    UpdateMenus();
+    guarded([this] {
         if (!m_settings->GetValue(QStringLiteral("VisitTypeFeesMigrated"), false)) {
             MigrateVisitTypeFees(*m_database, *m_settings);
             m_settings->SetValue(QStringLiteral("VisitTypeFeesMigrated"), true);
         }
-    } catch (const ERuvoError& e) {
-        RuvoApplication::ShowException(e.Message());
-    }
+    });
     m_started = true;
 }
 
@@ -211,6 +218,7 @@ bool TFormMain::CheckStartupPassword()
 
 // --- shutdown -------------------------------------------------------------------------------------
 
+// FormCloseQuery: closing is never refused.
 void TFormMain::closeEvent(QCloseEvent* event)
 {
     // Moving the focus away stores the edited control's last change through its usual exit handling.
@@ -375,7 +383,7 @@ void TFormMain::ButtonBackClick()
 
 void TFormMain::MenuItemQuitClick()
 {
-    RuvoApplication::instance()->Terminate();
+    TerminateApplication();
 }
 
 void TFormMain::MenuItemAboutClick()

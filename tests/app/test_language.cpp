@@ -23,6 +23,7 @@ private slots:
     void setup_data();
     void setup();
     void freshMachineWritesSettings();
+    void fullLanguageOverridesFallback();
 
 private:
     static QString sourceCatalogue();
@@ -59,20 +60,36 @@ void TestLanguage::catalogueIsValid()
     QProcess msgfmt;
     msgfmt.start(QStringLiteral("msgfmt"), {"-c", "-o", "/dev/null", sourceCatalogue()});
     QVERIFY(msgfmt.waitForFinished());
-    QVERIFY2(msgfmt.exitCode() == 0, msgfmt.readAllStandardError().constData());
-    QVERIFY2(msgfmt.readAllStandardError().isEmpty(), "msgfmt warned about the catalogue");
+    const QByteArray complaints = msgfmt.readAllStandardError();
+    QCOMPARE(msgfmt.exitCode(), 0);
+    QVERIFY2(complaints.isEmpty(), complaints.constData());
 }
 
 void TestLanguage::catalogueCoversEveryText()
 {
     TRuvoPoCatalogue catalogue;
     QVERIFY2(catalogue.Load(sourceCatalogue()), qPrintable(catalogue.Error()));
+    // Texts that read the same in both languages; any other "translation" equal to its Finnish text is one
+    // that was never made.
+    const QStringList same = {"Ok",
+                              "OK",
+                              "English",
+                              "Suomi",
+                              "Kieli / Language",
+                              "ID",
+                              "Index",
+                              "Language has been changed. The new language will take effect when the program is "
+                              "restarted."};
     QStringList missing;
+    auto check = [&](const QString& where, const QString& finnish) {
+        const QString english = catalogue.ByText(finnish);
+        if (english.isEmpty() || (english == finnish && !same.contains(finnish)))
+            missing << where + QLatin1String(": ") + finnish;
+    };
     for (int i = 0; i < rsCount; ++i) {
         const auto id = TResourceString(i);
-        const QString key = QLatin1String("mainform.") + QLatin1String(ResourceStringName(id));
-        if (catalogue.Lookup(key, ResourceStringFinnish(id)).isEmpty())
-            missing << key + QLatin1String(": ") + ResourceStringFinnish(id);
+        // By the current Finnish wording: an entry kept under the identifier for an older wording does not count.
+        check(QLatin1String("mainform.") + QLatin1String(ResourceStringName(id)), ResourceStringFinnish(id));
     }
     // Every text of every window layout, unless marked as not to be translated.
     QDirIterator it(qEnvironmentVariable("RUVO_SOURCE_DIR"), {QStringLiteral("*.ui")}, QDir::Files,
@@ -91,9 +108,8 @@ void TestLanguage::catalogueCoversEveryText()
         for (int i = 0; i < strings.count(); ++i) {
             const QDomElement element = strings.at(i).toElement();
             const QString text = element.text();
-            if (element.attribute(QStringLiteral("notr")) != QLatin1String("true") && !text.trimmed().isEmpty() &&
-                catalogue.ByText(text).isEmpty())
-                missing << QFileInfo(path).fileName() + QLatin1String(": ") + text;
+            if (element.attribute(QStringLiteral("notr")) != QLatin1String("true") && !text.trimmed().isEmpty())
+                check(QFileInfo(path).fileName(), text);
         }
     }
     QVERIFY(layouts > 0);
@@ -208,6 +224,21 @@ void TestLanguage::freshMachineWritesSettings()
     QCOMPARE(attributes.count(), 1);
     QCOMPARE(attributes.item(0).nodeName(), QStringLiteral("UTF-8"));
     QCOMPARE(attributes.item(0).nodeValue(), QStringLiteral("True"));
+}
+
+void TestLanguage::fullLanguageOverridesFallback()
+{
+    const QByteArray header("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n");
+    writeCatalogue(QStringLiteral("en"), header +
+                                             "#: mainform.rsfrontpage\nmsgid \"Etusivu\"\nmsgstr \"Front page\"\n\n"
+                                             "#: mainform.rsbreadcrumbclientlist\nmsgid \"Asiakkaat\"\n"
+                                             "msgstr \"Clients\"\n");
+    writeCatalogue(QStringLiteral("en_GB"), header + "#: mainform.rsfrontpage\nmsgid \"Etusivu\"\nmsgstr \"Home\"\n\n"
+                                                     "msgid \"Toiminnot\"\nmsgstr \"Actions\"\n");
+    QCOMPARE(LanguageSetup(QStringLiteral("en_GB"), QStringLiteral("en"), m_catalogues.path()), QString());
+    QCOMPARE(RS(rsfrontpage), QStringLiteral("Home"));               // the full language's entry wins
+    QCOMPARE(RS(rsbreadcrumbclientlist), QStringLiteral("Clients")); // the fallback fills the gaps
+    QCOMPARE(QCoreApplication::translate("TFormMain", "Toiminnot"), QStringLiteral("Actions"));
 }
 
 RUVO_TEST_MAIN(TestLanguage, QCoreApplication)

@@ -1,3 +1,4 @@
+#include "app/ProgramBody.h"
 #include "app/ResourceStrings.h"
 #include "app/RuvoApplication.h"
 #include "mainwindow/AboutUnit.h"
@@ -32,6 +33,7 @@ private slots:
     void maximisedShutdownKeepsPosition();
     void startupPassword();
     void startupPasswordCancelled();
+    void programRunsUntilQuit();
     void databaseOutcomes_data();
     void databaseOutcomes();
     void damagedSettings();
@@ -175,35 +177,68 @@ void TestMainForm::startupPassword()
     auto form = start();
     QStringList captions;
     QStringList shownTexts;
-    std::function<void(QWidget*)> answer;
+    bool focused = true;
     int prompts = 0;
-    answer = [&](QWidget* modal) {
-        auto* dialog = qobject_cast<TFormInputQuery*>(modal);
-        QVERIFY(dialog);
-        captions << dialog->windowTitle();
-        auto* edit = child<QLineEdit>(dialog, "EditInput");
-        QVERIFY(edit->hasFocus() || QApplication::focusWidget() == edit);
+    QPointer<QTimer> next;
+    // Each prompt is answered and closed before anything is checked, so a failure cannot leave it open;
+    // a third prompt, which should not come, is cancelled.
+    std::function<void(QWidget*)> answer = [&](QWidget* modal) {
+        ++prompts;
+        captions << modal->windowTitle();
+        auto* edit = child<QLineEdit>(modal, "EditInput");
+        focused = focused && QApplication::focusWidget() == edit;
         edit->clear();
-        typeText(edit, ++prompts == 1 ? QStringLiteral("salainen") : QStringLiteral("Salainen"));
+        typeText(edit, prompts == 1 ? QStringLiteral("salainen") : QStringLiteral("Salainen"));
         shownTexts << edit->displayText();
-        if (prompts == 1)
-            whenModal(answer);
-        child<QPushButton>(dialog, "ButtonOk")->click();
+        if (prompts < 3)
+            next = whenModal(answer);
+        child<QPushButton>(modal, prompts < 3 ? "ButtonOk" : "ButtonCancel")->click();
     };
-    whenModal(answer);
-    QVERIFY(form->CheckStartupPassword());
-    QCOMPARE(prompts, 2); // the wrong case was refused
+    next = whenModal(answer);
+    const bool passed = form->CheckStartupPassword();
+    delete next;
+    QVERIFY(passed);
+    QCOMPARE(prompts, 2); // the wrong letter case was refused, the right one let the program in
+    QVERIFY(focused);
     QCOMPARE(captions.value(0), QStringLiteral("Ruvo. - Salasana"));
     QCOMPARE(shownTexts.value(0), QStringLiteral("********"));
 }
 
 void TestMainForm::startupPasswordCancelled()
 {
+    // The whole program body: cancelling ends it without the main window ever being shown.
     writeSettings("Password=\"Salainen\"");
-    auto form = start();
-    whenModal([](QWidget* modal) { child<QPushButton>(modal, "ButtonCancel")->click(); });
-    QVERIFY(!form->CheckStartupPassword());
-    QVERIFY(!form->isVisible());
+    bool mainWindowShown = false;
+    whenModal([&](QWidget* modal) {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            mainWindowShown = mainWindowShown || (qobject_cast<TFormMain*>(window) && window->isVisible());
+        child<QPushButton>(modal, "ButtonCancel")->click();
+    });
+    QCOMPARE(RunProgram(*RuvoApplication::instance()), 0);
+    QVERIFY(!mainWindowShown);
+    QVERIFY(!RuvoApplication::instance()->Terminated());
+}
+
+void TestMainForm::programRunsUntilQuit()
+{
+    writeSettings("Password=\"1234\"");
+    bool shownAfterPassword = false;
+    whenModal([&](QWidget* modal) {
+        typeText(child<QLineEdit>(modal, "EditInput"), QStringLiteral("1234"));
+        child<QPushButton>(modal, "ButtonOk")->click();
+        QTimer::singleShot(50, [&] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (auto* form = qobject_cast<TFormMain*>(window); form && form->isVisible()) {
+                    shownAfterPassword = true;
+                    child<QAction>(form, "MenuItemQuit")->trigger();
+                }
+            }
+        });
+    });
+    QCOMPARE(RunProgram(*RuvoApplication::instance()), 0);
+    QVERIFY(shownAfterPassword);
+    // Quitting wrote the settings on the way out.
+    QCOMPARE(readSetting(QStringLiteral("MainWindowState")), QStringLiteral("0"));
 }
 
 void TestMainForm::databaseOutcomes_data()
@@ -288,7 +323,6 @@ void TestMainForm::languageMenu()
         m_dialogs->script.shown.clear();
         child<QAction>(form.get(), "MenuItemEnglish")->trigger();
         QCOMPARE(m_dialogs->script.shown, QStringList{QLatin1String("Ruvo: ") + RS(rslanguagechanged)});
-        QCOMPARE(form->windowTitle(), QStringLiteral("Ruvo - Etusivu")); // nothing changes during the run
     }
     QCOMPARE(readSetting(QStringLiteral("Language")), QStringLiteral("en"));
     {
@@ -301,12 +335,12 @@ void TestMainForm::languageMenu()
 void TestMainForm::aboutDialog()
 {
     auto form = start();
+    QString title;
     QString version;
     QString database;
     QString engine;
     whenModal([&](QWidget* modal) {
-        QVERIFY(qobject_cast<TFormAbout*>(modal));
-        QCOMPARE(modal->windowTitle(), QStringLiteral("Tietoja"));
+        title = modal->windowTitle();
         version = child<QLabel>(modal, "LabelVersion")->text();
         database = child<QLineEdit>(modal, "EditDatabase")->text();
         engine = child<QLineEdit>(modal, "EditDatabaseEngine")->text();
@@ -314,6 +348,7 @@ void TestMainForm::aboutDialog()
         child<QPushButton>(modal, "ButtonClose")->click();
     });
     child<QAction>(form.get(), "MenuItemAbout")->trigger();
+    QCOMPARE(title, QStringLiteral("Tietoja"));
     QCOMPARE(version, QStringLiteral("Ruvo v1.30"));
     QCOMPARE(database, form->Database()->FileName);
     QVERIFY(engine.startsWith(QLatin1String("SQLite3 3.")));

@@ -8,7 +8,7 @@ void typeText(QWidget* widget, const QString& text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
-void whenModal(std::function<void(QWidget*)> action)
+QPointer<QTimer> whenModal(std::function<void(QWidget*)> action)
 {
     auto* timer = new QTimer;
     timer->setInterval(10);
@@ -21,4 +21,5 @@ void whenModal(std::function<void(QWidget*)> action)
         action(modal);
     });
     timer->start();
+    return timer;
 }

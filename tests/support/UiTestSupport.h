@@ -3,6 +3,7 @@
 #include "app/UserDialogs.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -20,8 +21,9 @@ public:
 // Types text into a widget one character at a time; works for any Unicode text.
 void typeText(QWidget* widget, const QString& text);
 
-// Runs action on the next modal window as soon as it is shown.
-void whenModal(std::function<void(QWidget*)> action);
+// Runs action on the next modal window as soon as it is shown. The returned watcher deletes itself when it
+// fires; delete it (through the QPointer) when the modal window may never come.
+QPointer<QTimer> whenModal(std::function<void(QWidget*)> action);
 
 template <typename T> T* child(QWidget* parent, const char* name)
 {

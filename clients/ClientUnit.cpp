@@ -1,0 +1,585 @@
+#include "clients/ClientUnit.h"
+
+#include "app/ResourceStrings.h"
+#include "storage/DatabaseUnit.h"
+
+#include <QDomDocument>
+#include <QXmlStreamWriter>
+
+namespace {
+
+const char* const kFieldNames[cfCount] = {
+    "Deleted",
+    "BloodType",
+    "Gender",
+    "Children",
+    "DateOfBirth",
+    "FirstNames",
+    "LastName",
+    "IdentityNumber",
+    "MaritalStatus",
+    "Occupation",
+    "Phone",
+    "Address",
+    "PlaceOfBirth",
+    "AdditionalInfo",
+    "Email",
+    "InitialVisitReason",
+    "Height",
+    "Weight",
+    "Activities",
+    "HealthState",
+    "StressState",
+    "SmokingAndIntoxicants",
+    "Allergies",
+    "FamilyDiseases",
+    "Traumas",
+    "Medication",
+    "EyesAndEars",
+    "HeartAndCirculatory",
+    "RespiratoryAndSkin",
+    "DigestiveSystem",
+    "UrinarySystem",
+    "GynecologyUrology",
+    "Neurology",
+    "Endochrinology",
+    "AdditionalMedicalInfo",
+    "GuardianID",
+};
+
+// The medical background columns, written in this order after ChangeDate.
+const TClientField kBackgroundFields[] = {
+    cfHeight,
+    cfWeight,
+    cfActivities,
+    cfHealthState,
+    cfStressState,
+    cfSmokingAndIntoxicants,
+    cfAllergies,
+    cfFamilyDiseases,
+    cfTraumas,
+    cfMedication,
+    cfEyesAndEars,
+    cfHeartAndCirculatory,
+    cfRespiratoryAndSkin,
+    cfDigestiveSystem,
+    cfUrinarySystem,
+    cfGynecologyUrology,
+    cfNeurology,
+    cfEndochrinology,
+    cfAdditionalMedicalInfo,
+};
+
+QString quoted(const QString& text)
+{
+    return QLatin1Char('\'') + SQLQuote(text) + QLatin1Char('\'');
+}
+
+QString number(int value)
+{
+    return QString::number(value);
+}
+
+} // namespace
+
+QString ClientFieldName(TClientField field)
+{
+    return QLatin1String(kFieldNames[field]);
+}
+
+bool IsClientTextField(TClientField field)
+{
+    switch (field) {
+    case cfDeleted:
+    case cfBloodType:
+    case cfGender:
+    case cfDateOfBirth:
+    case cfMaritalStatus:
+    case cfGuardianID:
+        return false;
+    default:
+        return field >= 0 && field < cfCount;
+    }
+}
+
+QStringList GenderItems()
+{
+    return {QStringLiteral("-"), RS(rsfemale), RS(rsmale)};
+}
+
+QStringList MaritalStatusItems()
+{
+    return {QStringLiteral("-"), RS(rssingle),  RS(rsnotmarried), RS(rsregisteredrelationship),
+            RS(rscohabitating),  RS(rsmarried), RS(rsseparated),  RS(rsdivorced),
+            RS(rswidowed),       RS(rsengaged), RS(rsannulled),   RS(rsdeceased)};
+}
+
+QStringList BloodTypeItems()
+{
+    return {QStringLiteral("-"),  QStringLiteral("O+"),  QStringLiteral("O-"),
+            QStringLiteral("A+"), QStringLiteral("A-"),  QStringLiteral("B+"),
+            QStringLiteral("B-"), QStringLiteral("AB+"), QStringLiteral("AB-") + QString(10, QLatin1Char(' '))};
+}
+
+QString ClientChangeSummary(const QString& xml)
+{
+    QDomDocument document;
+    if (!document.setContent(xml))
+        return QString();
+    QString summary;
+    for (QDomElement element = document.documentElement().firstChildElement(); !element.isNull();
+         element = element.nextSiblingElement()) {
+        summary += QLatin1Char(' ') + element.tagName() + QLatin1String(": ") +
+                   element.attribute(QStringLiteral("old")) + QLatin1String(" --> ") +
+                   element.attribute(QStringLiteral("new")) + QLatin1String(" \r\n");
+    }
+    return summary;
+}
+
+// --- TClient --------------------------------------------------------------------------------------
+
+TClient::TClient(TRuvoDatabase& database, int id) : m_database(database)
+{
+    RememberValues();
+    if (id == -1) {
+        m_createDate = Now();
+        m_changeDate = m_createDate;
+        m_database.Query(QLatin1String("insert into Client (Deleted, CreateDate, ChangeDate) values (0, '") +
+                         DateTimeToSQL(m_createDate) + QLatin1String("', '") + DateTimeToSQL(m_changeDate) +
+                         QLatin1String("')"));
+        m_id = int(m_database.LastInsertID());
+    } else {
+        m_id = id;
+        load();
+    }
+}
+
+TClient::~TClient()
+{
+    try {
+        WriteChangeLog();
+    } catch (const ERuvoError& e) {
+        // Nothing may leave a destructor; the user still has to hear that the last edits were not stored.
+        ShowMessage(e.Message());
+    }
+}
+
+void TClient::load()
+{
+    const QString sql =
+        QLatin1String("select LastName, FirstNames, Phone, Occupation, MaritalStatus, Children, DateOfBirth, "
+                      "PlaceOfBirth, BloodType, AdditionalInfo, Deleted, CreateDate, ChangeDate, Email, "
+                      "InitialVisitReason, ") +
+        QLatin1String("Height, Weight, Activities, HealthState, StressState, SmokingAndIntoxicants, Allergies, "
+                      "FamilyDiseases, Traumas, Medication,  EyesAndEars, HeartAndCirculatory, RespiratoryAndSkin, "
+                      "DigestiveSystem, ") +
+        QLatin1String("UrinarySystem, GynecologyUrology, Neurology, Endochrinology, AdditionalMedicalInfo, Gender, "
+                      "IdentityNumber, Address, GuardianID, ") +
+        QLatin1String("(select min(Date) from Visit where Deleted = 0 and Visit.ClientID = Client.ID) as "
+                      "FirstVisitDate,") +
+        QLatin1String("(select max(Date) from Visit where Deleted = 0 and Visit.ClientID = Client.ID) as "
+                      "LastVisitDate") +
+        QLatin1String(" from Client where ID = ") + number(m_id);
+    if (!m_database.Query(sql))
+        throw ERuvoError(QLatin1String("Failed to find an existing client with ID ") + number(m_id));
+    const TFields f = m_database.Fields();
+    Values& v = m_values;
+    v.text[cfLastName] = f[0].AsString();
+    v.text[cfFirstNames] = f[1].AsString();
+    v.text[cfPhone] = f[2].AsString();
+    v.text[cfOccupation] = f[3].AsString();
+    v.maritalStatus = f[4].AsInteger();
+    v.text[cfChildren] = f[5].AsString();
+    v.dateOfBirth = SQLToDateTime(f[6].AsString());
+    v.text[cfPlaceOfBirth] = f[7].AsString();
+    v.bloodType = f[8].AsInteger();
+    v.text[cfAdditionalInfo] = f[9].AsString();
+    v.deleted = f[10].AsBoolean();
+    m_createDate = SQLToDateTime(f[11].AsString());
+    m_changeDate = SQLToDateTime(f[12].AsString());
+    v.text[cfEmail] = f[13].AsString();
+    v.text[cfInitialVisitReason] = f[14].AsString();
+    int column = 15;
+    for (const TClientField field : kBackgroundFields)
+        v.text[field] = f[column++].AsString();
+    v.gender = f[34].AsInteger();
+    v.text[cfIdentityNumber] = f[35].AsString();
+    v.text[cfAddress] = f[36].AsString();
+    v.guardianID = f[37].AsInteger();
+    m_firstVisitDate = SQLToDateTime(f[38].AsString());
+    m_lastVisitDate = SQLToDateTime(f[39].AsString());
+    RememberValues();
+}
+
+int& TClient::integerRef(Values& values, TClientField field) const
+{
+    switch (field) {
+    case cfBloodType:
+        return values.bloodType;
+    case cfGender:
+        return values.gender;
+    case cfMaritalStatus:
+        return values.maritalStatus;
+    case cfGuardianID:
+        return values.guardianID;
+    default:
+        throw ERuvoError(QLatin1String("Client field ") + ClientFieldName(field) + QLatin1String(" is no number"));
+    }
+}
+
+int TClient::Integer(TClientField field) const
+{
+    return integerRef(const_cast<Values&>(m_values), field);
+}
+
+void TClient::SetInteger(TClientField field, int value)
+{
+    int& current = integerRef(m_values, field);
+    if (current == value)
+        return;
+    current = value;
+    m_modified = true;
+}
+
+void TClient::SetText(TClientField field, const QString& value)
+{
+    if (!IsClientTextField(field))
+        throw ERuvoError(QLatin1String("Client field ") + ClientFieldName(field) + QLatin1String(" is no text"));
+    QString& current = m_values.text[field];
+    if (current == value)
+        return;
+    current = value;
+    m_modified = true;
+}
+
+void TClient::RememberValues()
+{
+    m_remembered = m_values;
+}
+
+bool TClient::Save()
+{
+    if (m_id == -1)
+        throw ERuvoError(QStringLiteral("Cannot save uncreated client (in other words, creating the record failed in "
+                                        "the first place)"));
+    m_changeDate = Now();
+    const Values& v = m_values;
+    QString sql = QLatin1String("update Client set Deleted=0, LastName=") + quoted(v.text[cfLastName]) +
+                  QLatin1String(", FirstNames=") + quoted(v.text[cfFirstNames]) +
+                  QLatin1String(", NormalizedLastName=") + quoted(NormalizeForSearch(v.text[cfLastName])) +
+                  QLatin1String(", NormalizedFirstNames=") + quoted(NormalizeForSearch(v.text[cfFirstNames])) +
+                  QLatin1String(", NormalizedFullName=") +
+                  quoted(NormalizeForSearch(v.text[cfLastName] + QLatin1String(", ") + v.text[cfFirstNames])) +
+                  QLatin1String(", IdentityNumber=") + quoted(v.text[cfIdentityNumber]) + QLatin1String(", Phone=") +
+                  quoted(v.text[cfPhone]) + QLatin1String(", Address=") + quoted(v.text[cfAddress]) +
+                  QLatin1String(", Occupation=") + quoted(v.text[cfOccupation]) + QLatin1String(", MaritalStatus='") +
+                  number(v.maritalStatus) + QLatin1String("', Children=") + quoted(v.text[cfChildren]) +
+                  QLatin1String(", DateOfBirth='") + DateTimeToSQL(v.dateOfBirth) + QLatin1String("', PlaceOfBirth=") +
+                  quoted(v.text[cfPlaceOfBirth]) + QLatin1String(", BloodType='") + number(v.bloodType) +
+                  QLatin1String("', Gender='") + number(v.gender) + QLatin1String("', AdditionalInfo=") +
+                  quoted(v.text[cfAdditionalInfo]) + QLatin1String(", Email=") + quoted(v.text[cfEmail]) +
+                  QLatin1String(", InitialVisitReason=") + quoted(v.text[cfInitialVisitReason]) +
+                  QLatin1String(", ChangeDate='") + DateTimeToSQL(m_changeDate) + QLatin1Char('\'');
+    for (const TClientField field : kBackgroundFields)
+        sql += QLatin1String(", ") + ClientFieldName(field) + QLatin1Char('=') + quoted(v.text[field]);
+    sql += QLatin1String(", GuardianID=") +
+           (v.guardianID == 0 ? QStringLiteral("NULL") : QLatin1Char('\'') + number(v.guardianID) + QLatin1Char('\''));
+    sql += QLatin1String(" where ID=") + number(m_id);
+    const bool saved = m_database.Query(sql);
+    if (saved) {
+        m_modified = false;
+        m_values.deleted = false;
+    }
+    return saved;
+}
+
+bool TClient::Delete()
+{
+    if (m_id == -1)
+        throw ERuvoError(QStringLiteral("Cannot delete unsaved client"));
+    m_changeDate = Now();
+    Save();
+    m_database.Query(QLatin1String("update Client set Deleted=1, ChangeDate='") + DateTimeToSQL(m_changeDate) +
+                     QLatin1String("' where ID=") + number(m_id));
+    m_values.deleted = true;
+    WriteChangeLog();
+    RememberValues();
+    return true;
+}
+
+void TClient::UndoChanges()
+{
+    Save();
+    WriteChangeLog();
+    m_values.deleted = false;
+    m_remembered.deleted = false;
+    Values& a = m_values;
+    Values& b = m_remembered;
+    Swap(a.bloodType, b.bloodType);
+    Swap(a.gender, b.gender);
+    Swap(a.maritalStatus, b.maritalStatus);
+    Swap(a.guardianID, b.guardianID);
+    Swap(a.dateOfBirth, b.dateOfBirth);
+    Swap(a.text, b.text);
+    m_modified = true;
+}
+
+QString TClient::logText(const Values& values, TClientField field)
+{
+    switch (field) {
+    case cfDeleted:
+        return values.deleted ? QStringLiteral("1") : QStringLiteral("0");
+    case cfBloodType:
+        return number(values.bloodType);
+    case cfGender:
+        return number(values.gender);
+    case cfMaritalStatus:
+        return number(values.maritalStatus);
+    case cfGuardianID:
+        return number(values.guardianID);
+    case cfDateOfBirth:
+        return DateTimeToSQLOrDash(values.dateOfBirth);
+    default:
+        return values.text[field];
+    }
+}
+
+void TClient::WriteChangeLog()
+{
+    if (m_id == -1)
+        return;
+    if (m_modified)
+        Save();
+    QString xml;
+    QXmlStreamWriter writer(&xml);
+    writer.writeStartElement(QStringLiteral("client"));
+    writer.writeAttribute(QStringLiteral("id"), number(m_id));
+    bool changed = false;
+    for (int i = 0; i < cfCount; ++i) {
+        const auto field = TClientField(i);
+        const QString oldText = logText(m_remembered, field);
+        const QString newText = logText(m_values, field);
+        if (oldText == newText)
+            continue;
+        writer.writeStartElement(ClientFieldName(field).toLower());
+        writer.writeAttribute(QStringLiteral("old"), oldText);
+        writer.writeAttribute(QStringLiteral("new"), newText);
+        writer.writeEndElement();
+        changed = true;
+    }
+    writer.writeEndElement();
+    if (!changed)
+        return;
+    m_database.Query(QLatin1String("insert into ClientChangeLog (ClientID, Data) values ('") + number(m_id) +
+                     QLatin1String("', ") + quoted(xml) + QLatin1Char(')'));
+}
+
+const QList<TClientChange>& TClient::Changes()
+{
+    if (!m_changes) {
+        auto changes = std::make_unique<QList<TClientChange>>();
+        if (m_database.Query(QLatin1String("select Date, Data from ClientChangeLog where ClientID=") + number(m_id) +
+                             QLatin1String(" order by Date desc, ID desc"))) {
+            do {
+                changes->append({SQLToDateTime(m_database.Fields()[0].AsString()), m_database.Fields()[1].AsString()});
+            } while (m_database.Next());
+        }
+        m_changes = std::move(changes);
+    }
+    return *m_changes;
+}
+
+// --- TClients -------------------------------------------------------------------------------------
+
+namespace {
+
+// A typed term as a LIKE prefix: its own "%" and "_" match only themselves.
+QString likePrefix(const QString& term)
+{
+    QString escaped = term;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return QLatin1Char('\'') + SQLQuote(escaped) + QLatin1String("%' escape '\\'");
+}
+
+} // namespace
+
+TClients::TClients(TRuvoDatabase& database) : m_database(database)
+{
+    ClearCriteria();
+}
+
+void TClients::ClearCriteria()
+{
+    m_includeDeleted = false;
+    m_email.clear();
+    m_guardianID = 0;
+    m_name.clear();
+    m_phone.clear();
+    m_uninvoicedOnly = false;
+    m_visitDateFrom = NullDate;
+    m_visitDateTo = NullDate;
+    m_visitReason.clear();
+    m_address.clear();
+    m_identityNumber.clear();
+    m_occupation.clear();
+}
+
+QString TClients::SearchSQL(int sortColumn, bool ascending)
+{
+    m_name = NormalizeForSearch(m_name);
+    m_visitReason = NormalizeForSearch(m_visitReason);
+
+    QString sql = QLatin1String("select ID, LastName, FirstNames, Deleted, ") +
+                  QLatin1String("(select min(Date) from Visit where not Deleted and Visit.ClientID = Client.ID) as "
+                                "FirstVisitDate,") +
+                  QLatin1String("(select max(Date) from Visit where not Deleted and Visit.ClientID = Client.ID) as "
+                                "LastVisitDate,") +
+                  QLatin1String("Address, DateOfBirth") + QLatin1String(" from Client");
+    bool first = true;
+    auto condition = [&](const QString& text) {
+        sql += (first ? QLatin1String(" where ") : QLatin1String(" and ")) + text;
+        first = false;
+    };
+    if (!m_includeDeleted)
+        condition(QStringLiteral("Deleted = 0"));
+    if (!m_name.isEmpty()) {
+        // The normalised name has lost every quote and LIKE wildcard; it is still quoted on principle.
+        const QString name = SQLQuote(m_name);
+        condition(QLatin1String("(NormalizedLastName like '") + name + QLatin1String("%' or ") +
+                  QLatin1String("NormalizedFirstNames like '") + name + QLatin1String("%' or ") +
+                  QLatin1String("NormalizedFullName like '") + name + QLatin1String("%')"));
+    }
+    if (!m_phone.isEmpty()) {
+        QString term = m_phone;
+        for (const char c : {'-', '+', ' ', '(', ')'})
+            term.remove(QLatin1Char(c));
+        condition(QLatin1String("REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(Phone, '-', ''), '+', ''), ' ', ''), "
+                                "'(', ''), ')', '') like ") +
+                  likePrefix(term));
+    }
+    if (!m_email.isEmpty())
+        condition(QLatin1String("Email like ") + likePrefix(m_email));
+    if (!m_visitReason.isEmpty())
+        condition(QLatin1String("ID in (select ClientID from Visit where NormalizedReason like '%") +
+                  SQLQuote(m_visitReason) + QLatin1String("%')"));
+    if (!m_address.isEmpty())
+        condition(QLatin1String("Address like ") + likePrefix(m_address));
+    if (!m_identityNumber.isEmpty())
+        condition(QLatin1String("IdentityNumber like ") + likePrefix(m_identityNumber));
+    if (!m_occupation.isEmpty())
+        condition(QLatin1String("Occupation like ") + likePrefix(m_occupation));
+    const bool from = IsValidDate(m_visitDateFrom);
+    const bool to = IsValidDate(m_visitDateTo);
+    if (from && to)
+        condition(QLatin1String("ID in (select ClientID from Visit where Date >= '") + DateTimeToSQL(m_visitDateFrom) +
+                  QLatin1String("' and Date <= '") + DateTimeToSQL(m_visitDateTo) + QLatin1String("')"));
+    else if (from)
+        condition(QLatin1String("ID in (select ClientID from Visit where Date >= '") + DateTimeToSQL(m_visitDateFrom) +
+                  QLatin1String("')"));
+    else if (to)
+        condition(QLatin1String("ID in (select ClientID from Visit where Date <= '") + DateTimeToSQL(m_visitDateTo) +
+                  QLatin1String("')"));
+    if (m_uninvoicedOnly)
+        condition(QStringLiteral(
+            "ID in (select ClientID from Visit where Deleted=0 and Payment != 0 and Paid < Payment and ID not in "
+            "(select VisitID from InvoiceItem where InvoiceID not in (select ID from Invoice where Deleted=1 or "
+            "Status=6)))"));
+    if (m_guardianID != 0)
+        condition(QLatin1String("GuardianID=") + number(m_guardianID));
+
+    const QString desc = ascending ? QString() : QStringLiteral(" desc");
+    const QString byName = QLatin1String(", NormalizedFullName") + desc;
+    switch (sortColumn) {
+    case 1:
+    case 4:
+        sql += QLatin1String(" order by NormalizedFullName") + desc;
+        break;
+    case 2:
+        sql += QLatin1String(" order by FirstVisitDate") + desc + byName;
+        break;
+    case 3:
+        sql += QLatin1String(" order by LastVisitDate") + desc + byName;
+        break;
+    case 5:
+        sql += QLatin1String(" order by Deleted") + desc + byName;
+        break;
+    case 6:
+        sql += QLatin1String(" order by Address") + desc + byName;
+        break;
+    case 7:
+        sql += QLatin1String(" order by DateOfBirth") + desc + byName;
+        break;
+    default:
+        break;
+    }
+    return sql;
+}
+
+bool TClients::Search(int sortColumn, bool ascending)
+{
+    m_database.QueryList(SearchSQL(sortColumn, ascending), m_ids);
+    return !m_ids.isEmpty();
+}
+
+int TClients::ID(int i) const
+{
+    bool ok = false;
+    const int id = m_ids.at(i).toInt(&ok);
+    if (!ok)
+        throw ERuvoError(QStringLiteral("\"%1\" is not a valid integer").arg(m_ids.at(i)));
+    return id;
+}
+
+QString TClients::column(int i, int column) const
+{
+    m_database.Seek(i);
+    return m_database.Fields()[column].AsString();
+}
+
+QString TClients::LastName(int i) const
+{
+    return column(i, 1);
+}
+
+QString TClients::FirstNames(int i) const
+{
+    return column(i, 2);
+}
+
+bool TClients::Deleted(int i) const
+{
+    m_database.Seek(i);
+    return m_database.Fields()[3].AsBoolean();
+}
+
+TDateTime TClients::FirstVisitDate(int i) const
+{
+    return SQLToDateTime(column(i, 4));
+}
+
+TDateTime TClients::LastVisitDate(int i) const
+{
+    return SQLToDateTime(column(i, 5));
+}
+
+QString TClients::Address(int i) const
+{
+    return column(i, 6);
+}
+
+TDateTime TClients::DateOfBirth(int i) const
+{
+    return SQLToDateTime(column(i, 7));
+}
+
+std::unique_ptr<TClient> TClients::Client(int i) const
+{
+    return std::make_unique<TClient>(m_database, ID(i));
+}
+
+std::unique_ptr<TClient> TClients::NewClient() const
+{
+    return std::make_unique<TClient>(m_database, -1);
+}

@@ -1,0 +1,371 @@
+#include "controls/RuvoComponents.h"
+
+#include "app/ResourceStrings.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace {
+
+// Where a wheel turned over a control goes next: its Ruvo parent, or the scroll box whose page it sits on.
+// Anywhere else it goes nowhere.
+QWidget* wheelTarget(const QWidget* widget)
+{
+    QWidget* parent = widget->parentWidget();
+    if (!parent)
+        return nullptr;
+    if (qobject_cast<TRuvoPanel*>(parent) || qobject_cast<TRuvoGroupBox*>(parent) ||
+        qobject_cast<TRuvoDateEdit*>(parent))
+        return parent;
+    if (auto* box = qobject_cast<TRuvoScrollBox*>(parent))
+        return box->viewport();
+    // Inside a scroll box a control's parent is the box's content widget.
+    for (QWidget* w = parent->parentWidget(); w; w = w->parentWidget()) {
+        if (auto* box = qobject_cast<TRuvoScrollBox*>(w))
+            return box->widget() == parent ? box->viewport() : nullptr;
+    }
+    return nullptr;
+}
+
+// Hands the wheel to the next receiver itself, so that it arrives whether or not the toolkit would pass
+// an ignored event on.
+void forwardWheel(QWidget* widget, QWheelEvent* event)
+{
+    event->accept();
+    QWidget* target = wheelTarget(widget);
+    if (!target)
+        return;
+    const QPointF position = target->mapFromGlobal(event->globalPosition());
+    QWheelEvent forwarded(position, event->globalPosition(), event->pixelDelta(), event->angleDelta(), event->buttons(),
+                          event->modifiers(), event->phase(), event->inverted(), event->source());
+    QCoreApplication::sendEvent(target, &forwarded);
+}
+
+class ZoomDialog final : public QDialog
+{
+public:
+    explicit ZoomDialog(TRuvoMemo* owner) : QDialog(owner)
+    {
+        setWindowTitle(QString());
+        resize(600, 400);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        memo = new TRuvoMemo(this);
+        memo->setObjectName(QStringLiteral("ZoomMemo"));
+        layout->addWidget(memo);
+        auto* panel = new TRuvoPanel(this);
+        panel->setFixedHeight(38);
+        auto* buttons = new QHBoxLayout(panel);
+        buttons->addStretch();
+        auto* ok = new TRuvoButton(panel);
+        ok->setObjectName(QStringLiteral("ButtonOk"));
+        ok->setText(RS(rsok));
+        ok->setDefault(true);
+        auto* cancel = new TRuvoButton(panel);
+        cancel->setObjectName(QStringLiteral("ButtonCancel"));
+        cancel->setText(RS(rscancel));
+        buttons->addWidget(ok);
+        buttons->addWidget(cancel);
+        layout->addWidget(panel);
+        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        // The memo keeps plain Enter for line breaks.
+        ok->setAutoDefault(false);
+        cancel->setAutoDefault(false);
+    }
+    TRuvoMemo* memo;
+};
+
+} // namespace
+
+// --- TRuvoScrollBox -------------------------------------------------------------------------------
+
+TRuvoScrollBox::TRuvoScrollBox(QWidget* parent) : QScrollArea(parent)
+{
+    setWidgetResizable(false);
+}
+
+int TRuvoScrollBox::ClientWidth() const
+{
+    return viewport()->width();
+}
+
+int TRuvoScrollBox::ClientHeight() const
+{
+    return viewport()->height();
+}
+
+void TRuvoScrollBox::wheelEvent(QWheelEvent* event)
+{
+    int lines = QApplication::wheelScrollLines();
+    if (lines <= 0)
+        lines = 3;
+    const int notches = event->angleDelta().y() / 120; // truncates toward zero
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->value() - notches * 10 * lines);
+    event->accept();
+}
+
+// --- forwarding controls --------------------------------------------------------------------------
+
+TRuvoPanel::TRuvoPanel(QWidget* parent) : QFrame(parent)
+{}
+
+void TRuvoPanel::wheelEvent(QWheelEvent* event)
+{
+    forwardWheel(this, event);
+}
+
+TRuvoGroupBox::TRuvoGroupBox(QWidget* parent) : QGroupBox(parent)
+{}
+
+void TRuvoGroupBox::wheelEvent(QWheelEvent* event)
+{
+    forwardWheel(this, event);
+}
+
+TRuvoEdit::TRuvoEdit(QWidget* parent) : QLineEdit(parent)
+{}
+
+void TRuvoEdit::wheelEvent(QWheelEvent* event)
+{
+    forwardWheel(this, event);
+}
+
+TRuvoRadioGroup::TRuvoRadioGroup(QWidget* parent) : QGroupBox(parent), m_buttons(new QButtonGroup(this))
+{
+    new QVBoxLayout(this);
+    connect(m_buttons, &QButtonGroup::idClicked, this, &TRuvoRadioGroup::ItemIndexChanged);
+}
+
+void TRuvoRadioGroup::SetItems(const QStringList& items)
+{
+    for (QAbstractButton* button : m_buttons->buttons()) {
+        m_buttons->removeButton(button);
+        delete button;
+    }
+    for (int i = 0; i < items.size(); ++i) {
+        auto* button = new QRadioButton(items[i], this);
+        m_buttons->addButton(button, i);
+        layout()->addWidget(button);
+    }
+}
+
+int TRuvoRadioGroup::ItemIndex() const
+{
+    return m_buttons->checkedId();
+}
+
+void TRuvoRadioGroup::SetItemIndex(int index)
+{
+    if (QAbstractButton* button = m_buttons->button(index))
+        button->setChecked(true);
+}
+
+void TRuvoRadioGroup::wheelEvent(QWheelEvent* event)
+{
+    forwardWheel(this, event);
+}
+
+// --- TRuvoMemo ------------------------------------------------------------------------------------
+
+TRuvoMemo::TRuvoMemo(QWidget* parent) : QPlainTextEdit(parent)
+{
+    setTabChangesFocus(true);
+}
+
+void TRuvoMemo::wheelEvent(QWheelEvent* event)
+{
+    const QScrollBar* bar = verticalScrollBar();
+    const int delta = event->angleDelta().y();
+    const bool nothingToScroll = bar->maximum() - bar->minimum() < 1;
+    const bool atTop = delta > 0 && bar->value() <= bar->minimum();
+    const bool atBottom = delta < 0 && bar->value() >= bar->maximum();
+    if (nothingToScroll || atTop || atBottom) {
+        forwardWheel(this, event);
+        return;
+    }
+    QPlainTextEdit::wheelEvent(event);
+}
+
+void TRuvoMemo::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::ControlModifier) {
+        event->accept();
+        if (auto* zoom = dynamic_cast<ZoomDialog*>(window()); zoom && zoom->memo == this)
+            zoom->accept();
+        else
+            openZoomWindow();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void TRuvoMemo::openZoomWindow()
+{
+    ZoomDialog zoom(this);
+    zoom.memo->setPlainText(toPlainText());
+    QTextCursor cursor = zoom.memo->textCursor();
+    cursor.setPosition(textCursor().position());
+    zoom.memo->setTextCursor(cursor);
+    if (const QWidget* main = QApplication::activeWindow())
+        zoom.move(main->geometry().center() - zoom.rect().center());
+    zoom.memo->setFocus();
+    if (zoom.exec() != QDialog::Accepted)
+        return;
+    const int position = zoom.memo->textCursor().position();
+    setPlainText(zoom.memo->toPlainText()); // the owner's change handler sees the edit
+    QTextCursor back = textCursor();
+    back.setPosition(std::min(position, int(toPlainText().size())));
+    setTextCursor(back);
+}
+
+void TRuvoMemo::SetFillHeight(bool value)
+{
+    if (value == m_fillHeight)
+        return;
+    m_fillHeight = value;
+    if (value) {
+        if (m_savedHeight == 0)
+            m_savedHeight = height();
+        UpdateFillHeight();
+    } else {
+        setFixedHeight(m_savedHeight);
+    }
+}
+
+void TRuvoMemo::UpdateFillHeight()
+{
+    if (!m_fillHeight || !parentWidget())
+        return;
+    setFixedHeight(std::max(55, parentWidget()->contentsRect().height() - y() - 8));
+}
+
+int TRuvoMemo::LineHeight() const
+{
+    return fontMetrics().height();
+}
+
+// --- TRuvoDateEdit --------------------------------------------------------------------------------
+
+TRuvoDateEdit::TRuvoDateEdit(QWidget* parent)
+    : QWidget(parent), m_edit(new TRuvoEdit(this)), m_button(new QToolButton(this))
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    m_edit->setObjectName(QStringLiteral("DateText"));
+    m_button->setObjectName(QStringLiteral("CalendarButton"));
+    m_button->setText(QStringLiteral("…"));
+    m_button->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(m_edit);
+    layout->addWidget(m_button);
+    setFocusProxy(m_edit);
+    connect(m_edit, &QLineEdit::editingFinished, this, &TRuvoDateEdit::editingFinished);
+    connect(m_button, &QToolButton::clicked, this, &TRuvoDateEdit::showCalendar);
+}
+
+TDateTime TRuvoDateEdit::ParseDate(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return NullDate;
+    // The order of day, month and year follows the locale's short format.
+    const QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    const qsizetype dayAt = format.indexOf(QLatin1Char('d'));
+    const qsizetype monthAt = format.indexOf(QLatin1Char('M'));
+    const qsizetype yearAt = format.indexOf(QLatin1Char('y'));
+    QList<std::pair<qsizetype, int>> order = {{dayAt, 0}, {monthAt, 1}, {yearAt, 2}};
+    std::sort(order.begin(), order.end());
+
+    QStringList parts;
+    QString current;
+    for (const QChar c : trimmed) {
+        if (c.isDigit()) {
+            current += c;
+        } else if (!current.isEmpty()) {
+            parts << current;
+            current.clear();
+        }
+    }
+    if (!current.isEmpty())
+        parts << current;
+    if (parts.size() != 3)
+        return NullDate;
+    int values[3] = {0, 0, 0};
+    int yearPart = 2;
+    for (int i = 0; i < 3; ++i) {
+        values[order[i].second] = parts[i].toInt();
+        if (order[i].second == 2)
+            yearPart = i;
+    }
+    int year = values[2];
+    if (parts[yearPart].size() <= 2) {
+        // Two-digit years fall within 50 years of today.
+        const int thisYear = DateTimeToQDateTime(Today()).date().year();
+        const int century = thisYear / 100 * 100;
+        year += century;
+        if (year > thisYear + 50)
+            year -= 100;
+    }
+    return EncodeDate(year, values[1], values[0]);
+}
+
+void TRuvoDateEdit::SetDate(TDateTime date)
+{
+    m_date = IsValidDate(date) ? std::trunc(date) : NullDate;
+    m_edit->setText(DateToText(m_date));
+}
+
+void TRuvoDateEdit::setDateAndNotify(TDateTime date)
+{
+    const TDateTime before = m_date;
+    SetDate(date);
+    if (m_date != before)
+        emit DateChanged();
+}
+
+void TRuvoDateEdit::editingFinished()
+{
+    const QString text = m_edit->text().trimmed();
+    if (text.isEmpty()) {
+        setDateAndNotify(NullDate);
+        return;
+    }
+    const TDateTime typed = ParseDate(text);
+    // A text that is no date gives way to the date the box last held.
+    setDateAndNotify(IsValidDate(typed) ? typed : m_date);
+}
+
+void TRuvoDateEdit::showCalendar()
+{
+    auto* calendar = new QCalendarWidget(this);
+    calendar->setObjectName(QStringLiteral("Calendar"));
+    calendar->setWindowFlags(Qt::Popup);
+    calendar->setAttribute(Qt::WA_DeleteOnClose);
+    calendar->setSelectedDate(IsValidDate(m_date) ? DateTimeToQDateTime(m_date).date()
+                                                  : DateTimeToQDateTime(Today()).date());
+    connect(calendar, &QCalendarWidget::clicked, this, [this, calendar](const QDate& date) {
+        setDateAndNotify(QDateTimeToDateTime(QDateTime(date, QTime(0, 0))));
+        calendar->close();
+    });
+    calendar->move(mapToGlobal(QPoint(0, height())));
+    calendar->show();
+}
+
+void TRuvoDateEdit::wheelEvent(QWheelEvent* event)
+{
+    forwardWheel(this, event);
+}

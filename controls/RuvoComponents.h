@@ -1,0 +1,150 @@
+#pragma once
+
+#include "app/UtilsUnit.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+
+class QButtonGroup;
+class QCalendarWidget;
+class QToolButton;
+
+// The input controls of every window. A wheel turned over a field travels up through Ruvo panels
+// and group boxes to the page's scroll box instead of changing the field.
+
+// The page's scroll box: scrolls 10 pixels per wheel line.
+class TRuvoScrollBox : public QScrollArea
+{
+    Q_OBJECT
+public:
+    explicit TRuvoScrollBox(QWidget* parent = nullptr);
+    int ClientWidth() const;
+    int ClientHeight() const;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+};
+
+class TRuvoPanel : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit TRuvoPanel(QWidget* parent = nullptr);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+};
+
+class TRuvoGroupBox : public QGroupBox
+{
+    Q_OBJECT
+public:
+    explicit TRuvoGroupBox(QWidget* parent = nullptr);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+};
+
+class TRuvoEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit TRuvoEdit(QWidget* parent = nullptr);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+};
+
+// A group box of radio buttons with one chosen item.
+class TRuvoRadioGroup : public QGroupBox
+{
+    Q_OBJECT
+public:
+    explicit TRuvoRadioGroup(QWidget* parent = nullptr);
+    void SetItems(const QStringList& items);
+    int ItemIndex() const;
+    void SetItemIndex(int index);
+
+signals:
+    void ItemIndexChanged(int index);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    QButtonGroup* m_buttons;
+};
+
+// A text memo that scrolls itself first, then the page; Ctrl+Enter edits it in a large window.
+class TRuvoMemo : public QPlainTextEdit
+{
+    Q_OBJECT
+public:
+    explicit TRuvoMemo(QWidget* parent = nullptr);
+
+    bool FillHeight() const { return m_fillHeight; }
+    void SetFillHeight(bool value);
+    void UpdateFillHeight();
+    int SavedHeight() const { return m_savedHeight; }
+    int LineHeight() const;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void openZoomWindow();
+    bool m_fillHeight = false;
+    int m_savedHeight = 0;
+};
+
+class TRuvoComboBox : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit TRuvoComboBox(QWidget* parent = nullptr) : QComboBox(parent) {}
+};
+
+class TRuvoButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    explicit TRuvoButton(QWidget* parent = nullptr) : QPushButton(parent) {}
+};
+
+// A date typed in the user's short date form, or picked from a calendar; an empty box is the unset date.
+class TRuvoDateEdit : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TRuvoDateEdit(QWidget* parent = nullptr);
+
+    // NullDate when the box is empty.
+    TDateTime Date() const { return m_date; }
+    void SetDate(TDateTime date);
+    QLineEdit* Edit() const { return m_edit; }
+    QToolButton* CalendarButton() const { return m_button; }
+
+    // Reads a date in the user's short form ("31.1.2024", also "31.1.24"); NullDate when it is none.
+    static TDateTime ParseDate(const QString& text);
+
+signals:
+    void DateChanged();
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void editingFinished();
+    void showCalendar();
+    void setDateAndNotify(TDateTime date);
+
+    TDateTime m_date = NullDate;
+    TRuvoEdit* m_edit;
+    QToolButton* m_button;
+};

@@ -1,0 +1,257 @@
+#include "controls/RuvoComponents.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiTestSupport.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+class TestRuvoComponents : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void wheelOverEditScrollsPage();
+    void wheelWithPlainParentDoesNothing();
+    void memoScrollsItselfFirst();
+    void oneLineMemoNeverScrolls();
+    void zoomWindow_data();
+    void zoomWindow();
+    void fillHeightRestoresHeight();
+    void lineHeight();
+    void dateEditTyping_data();
+    void dateEditTyping();
+    void dateEditCalendar();
+
+private:
+    // A page: scroll box > panel > group box > the given control, and filler so that the page can scroll.
+    template <typename T> T* onPage(T* control);
+    static void wheel(QWidget* target, int notches);
+    int pagePosition() const { return m_box->verticalScrollBar()->value(); }
+
+    std::unique_ptr<QWidget> m_window;
+    TRuvoScrollBox* m_box = nullptr;
+    TRuvoGroupBox* m_group = nullptr;
+};
+
+void TestRuvoComponents::init()
+{
+    m_window = std::make_unique<QWidget>();
+    m_window->resize(400, 300);
+    auto* layout = new QVBoxLayout(m_window.get());
+    m_box = new TRuvoScrollBox(m_window.get());
+    layout->addWidget(m_box);
+    auto* content = new QWidget;
+    content->resize(360, 2000);
+    auto* panel = new TRuvoPanel(content);
+    panel->setGeometry(0, 0, 360, 2000);
+    m_group = new TRuvoGroupBox(panel);
+    m_group->setGeometry(10, 10, 340, 1900);
+    m_box->setWidget(content);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_box->verticalScrollBar()->setValue(500);
+}
+
+void TestRuvoComponents::cleanup()
+{
+    m_window.reset();
+}
+
+template <typename T> T* TestRuvoComponents::onPage(T* control)
+{
+    control->setParent(m_group);
+    control->setGeometry(10, 600, 200, 60);
+    control->show();
+    return control;
+}
+
+void TestRuvoComponents::wheel(QWidget* target, int notches)
+{
+    const QPointF position(5, 5);
+    QWheelEvent event(position, target->mapToGlobal(position), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &event);
+}
+
+void TestRuvoComponents::wheelOverEditScrollsPage()
+{
+    auto* edit = onPage(new TRuvoEdit);
+    edit->setText(QStringLiteral("Ennallaan"));
+    const int lines = QApplication::wheelScrollLines() > 0 ? QApplication::wheelScrollLines() : 3;
+    wheel(edit, -1);
+    QCOMPARE(pagePosition(), 500 + 10 * lines);
+    wheel(edit, 2);
+    QCOMPARE(pagePosition(), 500 - 10 * lines);
+    QCOMPARE(edit->text(), QStringLiteral("Ennallaan"));
+
+    // A wheel over a date edit and a radio group travels the same way.
+    auto* date = onPage(new TRuvoDateEdit);
+    wheel(date->Edit(), -1);
+    QCOMPARE(pagePosition(), 500);
+    auto* radio = onPage(new TRuvoRadioGroup);
+    radio->SetItems({QStringLiteral("a"), QStringLiteral("b")});
+    radio->SetItemIndex(1);
+    wheel(radio, -1);
+    QCOMPARE(pagePosition(), 500 + 10 * lines);
+    QCOMPARE(radio->ItemIndex(), 1);
+}
+
+void TestRuvoComponents::wheelWithPlainParentDoesNothing()
+{
+    auto* plain = onPage(new QFrame);
+    auto* edit = new TRuvoEdit(plain);
+    edit->show();
+    wheel(edit, -3);
+    QCOMPARE(pagePosition(), 500);
+}
+
+void TestRuvoComponents::memoScrollsItselfFirst()
+{
+    auto* memo = onPage(new TRuvoMemo);
+    QStringList lines;
+    for (int i = 0; i < 40; ++i)
+        lines << QStringLiteral("rivi %1").arg(i);
+    memo->setPlainText(lines.join(QLatin1Char('\n')));
+    QScrollBar* own = memo->verticalScrollBar();
+    QVERIFY(own->maximum() > 0);
+    own->setValue(0);
+    // Turning up at the top: the page scrolls.
+    wheel(memo->viewport(), 1);
+    QVERIFY(pagePosition() < 500);
+    const int page = pagePosition();
+    // Turning down: the memo scrolls until its bottom, the page stays.
+    int guard = 0;
+    while (own->value() < own->maximum() && ++guard < 100) {
+        wheel(memo->viewport(), -1);
+        QCOMPARE(pagePosition(), page);
+    }
+    QCOMPARE(own->value(), own->maximum());
+    // The next notch moves the page.
+    wheel(memo->viewport(), -1);
+    QVERIFY(pagePosition() > page);
+}
+
+void TestRuvoComponents::oneLineMemoNeverScrolls()
+{
+    auto* memo = onPage(new TRuvoMemo);
+    memo->setPlainText(QStringLiteral("yksi rivi"));
+    wheel(memo->viewport(), -1);
+    QVERIFY(pagePosition() > 500);
+    QCOMPARE(memo->verticalScrollBar()->value(), 0);
+}
+
+void TestRuvoComponents::zoomWindow_data()
+{
+    QTest::addColumn<bool>("confirm");
+    QTest::newRow("confirmed with Ctrl+Enter") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+void TestRuvoComponents::zoomWindow()
+{
+    QFETCH(bool, confirm);
+    auto* memo = onPage(new TRuvoMemo);
+    memo->setPlainText(QStringLiteral("Alku"));
+    int changes = 0;
+    connect(memo, &QPlainTextEdit::textChanged, [&] { ++changes; });
+    QSize size;
+    QString zoomText;
+    whenModal([&](QWidget* modal) {
+        size = modal->size();
+        auto* zoom = child<TRuvoMemo>(modal, "ZoomMemo");
+        zoomText = zoom->toPlainText();
+        zoom->moveCursor(QTextCursor::End);
+        QTest::keyClick(zoom, Qt::Key_Return); // a plain Enter is a line break
+        typeText(zoom, QStringLiteral("Lisäys"));
+        if (confirm)
+            QTest::keyClick(zoom, Qt::Key_Return, Qt::ControlModifier);
+        else
+            child<QPushButton>(modal, "ButtonCancel")->click();
+    });
+    QTest::keyClick(memo, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(size, QSize(600, 400));
+    QCOMPARE(zoomText, QStringLiteral("Alku"));
+    QCOMPARE(memo->toPlainText(), confirm ? QStringLiteral("Alku\nLisäys") : QStringLiteral("Alku"));
+    QCOMPARE(changes > 0, confirm);
+}
+
+void TestRuvoComponents::fillHeightRestoresHeight()
+{
+    auto* memo = onPage(new TRuvoMemo);
+    memo->setFixedHeight(70);
+    memo->SetFillHeight(true);
+    QCOMPARE(memo->height(), std::max(55, m_group->contentsRect().height() - memo->y() - 8));
+    memo->SetFillHeight(false);
+    memo->SetFillHeight(true);
+    memo->setFixedHeight(20); // a later layout change while filling
+    memo->SetFillHeight(false);
+    QCOMPARE(memo->height(), 70);
+    memo->SetFillHeight(false);
+    QCOMPARE(memo->height(), 70);
+}
+
+void TestRuvoComponents::lineHeight()
+{
+    TRuvoMemo memo;
+    QFont font = memo.font();
+    font.setPixelSize(20);
+    memo.setFont(font);
+    QCOMPARE(memo.LineHeight(), QFontMetrics(font).height());
+    QVERIFY(memo.LineHeight() >= 20);
+}
+
+void TestRuvoComponents::dateEditTyping_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("date");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("short form") << "31.1.2024" << EncodeDate(2024, 1, 31) << "31.1.2024";
+    QTest::newRow("leading zeros") << "05.03.2023" << EncodeDate(2023, 3, 5) << "5.3.2023";
+    QTest::newRow("two-digit year") << "1.2.24" << EncodeDate(2024, 2, 1) << "1.2.2024";
+    QTest::newRow("old two-digit year") << "1.2.98" << EncodeDate(1998, 2, 1) << "1.2.1998";
+    QTest::newRow("empty is unset") << "" << 0.0 << "";
+    QTest::newRow("no date keeps the last one") << "huomenna" << EncodeDate(2020, 6, 15) << "15.6.2020";
+    QTest::newRow("impossible day keeps the last one") << "31.2.2024" << EncodeDate(2020, 6, 15) << "15.6.2020";
+}
+
+void TestRuvoComponents::dateEditTyping()
+{
+    QFETCH(QString, typed);
+    QFETCH(double, date);
+    QFETCH(QString, shown);
+    FixedClock clock(EncodeDate(2026, 12, 12));
+    auto* edit = onPage(new TRuvoDateEdit);
+    edit->SetDate(EncodeDate(2020, 6, 15));
+    int changes = 0;
+    connect(edit, &TRuvoDateEdit::DateChanged, [&] { ++changes; });
+    edit->Edit()->setFocus();
+    edit->Edit()->clear();
+    typeText(edit->Edit(), typed);
+    QTest::keyClick(edit->Edit(), Qt::Key_Return);
+    QCOMPARE(edit->Date(), date);
+    QCOMPARE(edit->Edit()->text(), shown);
+    QCOMPARE(changes, date == EncodeDate(2020, 6, 15) ? 0 : 1);
+}
+
+void TestRuvoComponents::dateEditCalendar()
+{
+    auto* edit = onPage(new TRuvoDateEdit);
+    int changes = 0;
+    connect(edit, &TRuvoDateEdit::DateChanged, [&] { ++changes; });
+    edit->CalendarButton()->click();
+    auto* calendar = edit->findChild<QCalendarWidget*>(QStringLiteral("Calendar"));
+    QVERIFY(calendar);
+    emit calendar->clicked(QDate(2025, 12, 24));
+    QCOMPARE(edit->Date(), EncodeDate(2025, 12, 24));
+    QCOMPARE(edit->Edit()->text(), QStringLiteral("24.12.2025"));
+    QCOMPARE(changes, 1);
+}
+
+RUVO_TEST_MAIN(TestRuvoComponents, QApplication)
+#include "test_ruvocomponents.moc"
