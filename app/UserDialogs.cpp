@@ -87,13 +87,13 @@ bool Confirm(QWidget* parent, const QString& caption, const QString& text)
     return box.clickedButton() == yes;
 }
 
-QString OpenFileName(QWidget* parent, const QString& caption, const QString& filter)
+QString OpenFileName(QWidget* parent, const QString& caption, const QString& filter, const QString& directory)
 {
     if (s_script) {
         s_script->shown.append(caption);
         return nextFileName();
     }
-    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+    return QFileDialog::getOpenFileName(parent, caption, directory, filter);
 }
 
 QString SaveFileName(QWidget* parent, const QString& caption, const QString& fileName, const QString& filter)

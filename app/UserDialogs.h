@@ -15,7 +15,8 @@ void Information(QWidget* parent, const QString& text);
 void Error(QWidget* parent, const QString& caption, const QString& text);
 bool Confirm(QWidget* parent, const QString& caption, const QString& text);
 // Empty when the user cancels.
-QString OpenFileName(QWidget* parent, const QString& caption, const QString& filter = QString());
+QString OpenFileName(QWidget* parent, const QString& caption, const QString& filter = QString(),
+                     const QString& directory = QString());
 QString SaveFileName(QWidget* parent, const QString& caption, const QString& fileName,
                      const QString& filter = QString());
 // Opens a file or folder with the program the desktop associates with it.

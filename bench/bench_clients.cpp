@@ -83,6 +83,7 @@ int main(int argc, char** argv)
 
     // Reading a kept 100,000-row result through the row readers alone.
     TClients all(db);
+    all.SetIncludeDeleted(true);
     all.Search(0, true);
     const double readers = MedianMs(5, [&] {
         for (int i = 0; i < all.Count(); ++i)

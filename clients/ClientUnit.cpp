@@ -158,9 +158,11 @@ TClient::~TClient()
 {
     try {
         WriteChangeLog();
-    } catch (const ERuvoError& e) {
+    } catch (const std::exception& e) {
         // Nothing may leave a destructor; the user still has to hear that the last edits were not stored.
-        ShowMessage(e.Message());
+        ShowMessage(QString::fromUtf8(e.what()));
+    } catch (...) {
+        ShowMessage(QStringLiteral("The change log of client %1 could not be written").arg(m_id));
     }
 }
 

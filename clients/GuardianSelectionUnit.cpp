@@ -1,31 +1,50 @@
 #include "clients/GuardianSelectionUnit.h"
 
+#include "app/UiText.h"
 #include "clients/ClientUnit.h"
+#include "controls/RuvoListModel.h"
 #include "storage/DatabaseUnit.h"
 
 #include "ui_GuardianSelectionUnit.h"
 
+#include <QHeaderView>
 #include <QKeyEvent>
 
 TFormGuardianSelection::TFormGuardianSelection(QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::TFormGuardianSelection>())
 {
+    FormCreate();
+}
+
+TFormGuardianSelection::~TFormGuardianSelection()
+{
+    FormDestroy();
+}
+
+void TFormGuardianSelection::FormCreate()
+{
     m_ui->setupUi(this);
-    QTreeWidget* list = m_ui->ListViewClients;
+    m_model = new TRuvoListModel(
+        {UiText("Index"), UiText("ID"), UiText("Nimi"), UiText("Osoite"), UiText("Syntymäaika")}, this);
+    QTreeView* list = m_ui->ListViewClients;
+    list->setModel(m_model);
     list->setColumnHidden(0, true);
     list->setColumnHidden(1, true);
     list->setColumnWidth(2, 250);
     list->setColumnWidth(3, 200);
     list->header()->setSectionsClickable(true);
     connect(list->header(), &QHeaderView::sectionClicked, this, &TFormGuardianSelection::ListViewClientsColumnClick);
-    connect(list, &QTreeWidget::itemDoubleClicked, m_ui->ButtonSelectClient, &QPushButton::click);
+    connect(list, &QTreeView::doubleClicked, this, &TFormGuardianSelection::ListViewClientsDblClick);
     connect(m_ui->ButtonSearch, &QPushButton::clicked, this, &TFormGuardianSelection::ButtonSearchClick);
     connect(m_ui->ButtonSelectClient, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_ui->ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
     m_ui->RuvoEditSearchName->installEventFilter(this);
 }
 
-TFormGuardianSelection::~TFormGuardianSelection() = default;
+void TFormGuardianSelection::FormDestroy()
+{
+    m_clients.reset();
+}
 
 int TFormGuardianSelection::Execute(TRuvoDatabase& database, int& guardianID)
 {
@@ -34,14 +53,16 @@ int TFormGuardianSelection::Execute(TRuvoDatabase& database, int& guardianID)
     m_database = &database;
     m_sortColumn = 1;
     m_ascending = true;
-    m_ui->ListViewClients->clear();
+    m_model->SetRows({});
     const int result = exec();
-    guardianID = 0;
-    if (result == QDialog::Accepted) {
-        if (const QTreeWidgetItem* row = m_ui->ListViewClients->currentItem(); row && row->isSelected())
-            guardianID = row->text(1).toInt();
-    }
+    guardianID = result == QDialog::Accepted ? SelectedID() : 0;
     return result;
+}
+
+int TFormGuardianSelection::SelectedID() const
+{
+    const QModelIndexList rows = m_ui->ListViewClients->selectionModel()->selectedRows();
+    return rows.isEmpty() ? 0 : m_model->Row(rows.first().row()).value(1).toInt();
 }
 
 void TFormGuardianSelection::ButtonSearchClick()
@@ -54,34 +75,26 @@ void TFormGuardianSelection::ButtonSearchClick()
     m_clients->SetName(m_ui->RuvoEditSearchName->text());
     m_clients->Search(m_sortColumn, m_ascending);
 
-    QTreeWidget* list = m_ui->ListViewClients;
-    const QTreeWidgetItem* selected = list->currentItem();
-    const QString remembered = selected && selected->isSelected() ? selected->text(1) : QString();
-    list->setUpdatesEnabled(false);
-    list->clear();
-    QList<QTreeWidgetItem*> rows;
+    const int remembered = SelectedID();
+    std::vector<QStringList> rows;
     const int count = m_clients->Count();
-    rows.reserve(count);
+    rows.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        rows.push_back({QString::number(i), QString::number(m_clients->ID(i)),
+                        AppendWithComma(m_clients->LastName(i), m_clients->FirstNames(i)), m_clients->Address(i),
+                        DateToText(m_clients->DateOfBirth(i))});
+    m_model->SetRows(std::move(rows));
+    if (remembered == 0)
+        return;
     for (int i = 0; i < count; ++i) {
-        auto* row = new QTreeWidgetItem;
-        row->setText(0, QString::number(i));
-        row->setText(1, QString::number(m_clients->ID(i)));
-        row->setText(2, AppendWithComma(m_clients->LastName(i), m_clients->FirstNames(i)));
-        row->setText(3, m_clients->Address(i));
-        row->setText(4, DateToText(m_clients->DateOfBirth(i)));
-        rows.append(row);
-    }
-    list->addTopLevelItems(rows);
-    if (!remembered.isEmpty()) {
-        for (QTreeWidgetItem* row : rows) {
-            if (row->text(1) == remembered) {
-                list->setCurrentItem(row);
-                list->scrollToItem(row);
-                break;
-            }
+        if (m_model->Row(i).value(1).toInt() == remembered) {
+            const QModelIndex index = m_model->index(i, 2);
+            m_ui->ListViewClients->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                                                QItemSelectionModel::Rows);
+            m_ui->ListViewClients->scrollTo(index);
+            break;
         }
     }
-    list->setUpdatesEnabled(true);
 }
 
 void TFormGuardianSelection::ListViewClientsColumnClick(int column)
@@ -94,12 +107,23 @@ void TFormGuardianSelection::ListViewClientsColumnClick(int column)
     ButtonSearchClick();
 }
 
+void TFormGuardianSelection::ListViewClientsDblClick()
+{
+    m_ui->ButtonSelectClient->click();
+}
+
+void TFormGuardianSelection::RuvoEditSearchNameKeyPress(QKeyEvent* event)
+{
+    event->accept();
+    ButtonSearchClick();
+}
+
 bool TFormGuardianSelection::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_ui->RuvoEditSearchName && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            ButtonSearchClick();
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            RuvoEditSearchNameKeyPress(key);
             return true;
         }
     }

@@ -8,7 +8,9 @@ namespace Ui {
 class TFormGuardianSelection;
 }
 
+class QKeyEvent;
 class TClients;
+class TRuvoListModel;
 class TRuvoDatabase;
 
 // Chooses another client as the guardian: a name search, a sortable list, OK or Cancel.
@@ -22,8 +24,15 @@ public:
     // guardianID becomes the chosen client's ID, or 0 when nothing was chosen.
     int Execute(TRuvoDatabase& database, int& guardianID);
 
+    void FormCreate();
+    void FormDestroy();
     void ButtonSearchClick();
+    void RuvoEditSearchNameKeyPress(QKeyEvent* event);
     void ListViewClientsColumnClick(int column);
+    void ListViewClientsDblClick();
+    // The client ID of the selected row, 0 without one.
+    int SelectedID() const;
+    TRuvoListModel* Model() const { return m_model; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -32,6 +41,7 @@ private:
     std::unique_ptr<Ui::TFormGuardianSelection> m_ui;
     TRuvoDatabase* m_database = nullptr;
     std::unique_ptr<TClients> m_clients;
+    TRuvoListModel* m_model = nullptr;
     int m_sortColumn = 1;
     bool m_ascending = true;
 };

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMainWindow>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QToolButton>
@@ -29,10 +30,13 @@ QWidget* wheelTarget(const QWidget* widget)
         return parent;
     if (auto* box = qobject_cast<TRuvoScrollBox*>(parent))
         return box->viewport();
-    // Inside a scroll box a control's parent is the box's content widget.
-    for (QWidget* w = parent->parentWidget(); w; w = w->parentWidget()) {
-        if (auto* box = qobject_cast<TRuvoScrollBox*>(w))
-            return box->widget() == parent ? box->viewport() : nullptr;
+    // A scroll box's page sits in its viewport; a control on the page has the page as its parent.
+    for (QWidget* w = parent; w; w = w->parentWidget()) {
+        if (auto* box = qobject_cast<TRuvoScrollBox*>(w)) {
+            if (parent == box->viewport() || parent == box->widget())
+                return box->viewport();
+            return nullptr;
+        }
     }
     return nullptr;
 }
@@ -169,13 +173,28 @@ int TRuvoRadioGroup::ItemIndex() const
 
 void TRuvoRadioGroup::SetItemIndex(int index)
 {
-    if (QAbstractButton* button = m_buttons->button(index))
+    if (QAbstractButton* button = m_buttons->button(index)) {
         button->setChecked(true);
+        return;
+    }
+    // No item: every button off, which an exclusive group does not allow by itself.
+    m_buttons->setExclusive(false);
+    for (QAbstractButton* button : m_buttons->buttons())
+        button->setChecked(false);
+    m_buttons->setExclusive(true);
 }
 
 void TRuvoRadioGroup::wheelEvent(QWheelEvent* event)
 {
     forwardWheel(this, event);
+}
+
+void TRuvoComboBox::wheelEvent(QWheelEvent* event)
+{
+    if (hasFocus())
+        QComboBox::wheelEvent(event);
+    else
+        forwardWheel(this, event);
 }
 
 // --- TRuvoMemo ------------------------------------------------------------------------------------
@@ -202,7 +221,7 @@ void TRuvoMemo::wheelEvent(QWheelEvent* event)
 void TRuvoMemo::keyPressEvent(QKeyEvent* event)
 {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && event->modifiers() == Qt::ControlModifier) {
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
         event->accept();
         if (auto* zoom = dynamic_cast<ZoomDialog*>(window()); zoom && zoom->memo == this)
             zoom->accept();
@@ -220,13 +239,20 @@ void TRuvoMemo::openZoomWindow()
     QTextCursor cursor = zoom.memo->textCursor();
     cursor.setPosition(textCursor().position());
     zoom.memo->setTextCursor(cursor);
-    if (const QWidget* main = QApplication::activeWindow())
-        zoom.move(main->geometry().center() - zoom.rect().center());
+    for (const QWidget* top : QApplication::topLevelWidgets()) {
+        if (qobject_cast<const QMainWindow*>(top) && top->isVisible()) {
+            zoom.move(top->geometry().center() - zoom.rect().center());
+            break;
+        }
+    }
     zoom.memo->setFocus();
     if (zoom.exec() != QDialog::Accepted)
         return;
     const int position = zoom.memo->textCursor().position();
-    setPlainText(zoom.memo->toPlainText()); // the owner's change handler sees the edit
+    // Replacing through a cursor keeps the memo's undo history; the owner's change handler sees the edit.
+    QTextCursor all = textCursor();
+    all.select(QTextCursor::Document);
+    all.insertText(zoom.memo->toPlainText());
     QTextCursor back = textCursor();
     back.setPosition(std::min(position, int(toPlainText().size())));
     setTextCursor(back);
@@ -238,11 +264,17 @@ void TRuvoMemo::SetFillHeight(bool value)
         return;
     m_fillHeight = value;
     if (value) {
-        if (m_savedHeight == 0)
+        if (m_savedHeight == 0) {
             m_savedHeight = height();
+            m_savedMinimum = minimumHeight();
+            m_savedMaximum = maximumHeight();
+        }
         UpdateFillHeight();
     } else {
-        setFixedHeight(m_savedHeight);
+        // Back to the height before the first switch-on, and to following the layout as before.
+        setMinimumHeight(m_savedMinimum);
+        setMaximumHeight(m_savedMaximum);
+        resize(width(), m_savedHeight);
     }
 }
 
@@ -323,10 +355,21 @@ TDateTime TRuvoDateEdit::ParseDate(const QString& text)
     return EncodeDate(year, values[1], values[0]);
 }
 
+QString TRuvoDateEdit::DisplayText(TDateTime date)
+{
+    if (!IsValidDate(date))
+        return QString();
+    // Always four digits of year, so that reading the shown text back gives the same date.
+    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return QLocale().toString(DateTimeToQDateTime(date).date(), format);
+}
+
 void TRuvoDateEdit::SetDate(TDateTime date)
 {
     m_date = IsValidDate(date) ? std::trunc(date) : NullDate;
-    m_edit->setText(DateToText(m_date));
+    m_edit->setText(DisplayText(m_date));
 }
 
 void TRuvoDateEdit::setDateAndNotify(TDateTime date)
@@ -357,10 +400,12 @@ void TRuvoDateEdit::showCalendar()
     calendar->setAttribute(Qt::WA_DeleteOnClose);
     calendar->setSelectedDate(IsValidDate(m_date) ? DateTimeToQDateTime(m_date).date()
                                                   : DateTimeToQDateTime(Today()).date());
-    connect(calendar, &QCalendarWidget::clicked, this, [this, calendar](const QDate& date) {
+    auto pick = [this, calendar](const QDate& date) {
         setDateAndNotify(QDateTimeToDateTime(QDateTime(date, QTime(0, 0))));
         calendar->close();
-    });
+    };
+    connect(calendar, &QCalendarWidget::clicked, this, pick);
+    connect(calendar, &QCalendarWidget::activated, this, pick);
     calendar->move(mapToGlobal(QPoint(0, height())));
     calendar->show();
 }

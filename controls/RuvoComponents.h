@@ -101,13 +101,20 @@ private:
     void openZoomWindow();
     bool m_fillHeight = false;
     int m_savedHeight = 0;
+    int m_savedMinimum = 0;
+    int m_savedMaximum = QWIDGETSIZE_MAX;
 };
 
+// Changes its value by the wheel only while it has the focus; otherwise the wheel scrolls the page, so that
+// scrolling past a choice list never changes the client's data.
 class TRuvoComboBox : public QComboBox
 {
     Q_OBJECT
 public:
     explicit TRuvoComboBox(QWidget* parent = nullptr) : QComboBox(parent) {}
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
 };
 
 class TRuvoButton : public QPushButton
@@ -132,6 +139,8 @@ public:
 
     // Reads a date in the user's short form ("31.1.2024", also "31.1.24"); NullDate when it is none.
     static TDateTime ParseDate(const QString& text);
+    // The user's short form with a four-digit year; empty for the unset date.
+    static QString DisplayText(TDateTime date);
 
 signals:
     void DateChanged();

@@ -1,5 +1,8 @@
 #include "mainwindow/Forms.h"
 
+#include "attachments/AttachmentDialogUnit.h"
+#include "clients/ClientChangesUnit.h"
+#include "clients/GuardianSelectionUnit.h"
 #include "mainwindow/AboutUnit.h"
 #include "mainwindow/InputQueryUnit.h"
 
@@ -11,9 +14,13 @@ TRuvoForms& Forms()
 
 void CreateForms(QWidget* mainWindow)
 {
+    // In the order of the program's start; the dialogs of later parts of the program take their places here.
     TRuvoForms& forms = Forms();
+    forms.FormClientChanges = new TFormClientChanges(mainWindow);
     forms.FormInputQuery = new TFormInputQuery(mainWindow);
     forms.FormAbout = new TFormAbout(mainWindow);
+    forms.FormGuardianSelection = new TFormGuardianSelection(mainWindow);
+    forms.AttachmentDialog = new TAttachmentDialog(mainWindow);
 }
 
 void InitRuvoResources()

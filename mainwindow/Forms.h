@@ -3,14 +3,20 @@
 #include <QPointer>
 
 class QWidget;
+class TAttachmentDialog;
 class TFormAbout;
+class TFormClientChanges;
+class TFormGuardianSelection;
 class TFormInputQuery;
 
 // The dialogs that exist once for the whole run, created after the main window.
 struct TRuvoForms
 {
+    QPointer<TFormClientChanges> FormClientChanges;
     QPointer<TFormInputQuery> FormInputQuery;
     QPointer<TFormAbout> FormAbout;
+    QPointer<TFormGuardianSelection> FormGuardianSelection;
+    QPointer<TAttachmentDialog> AttachmentDialog;
 };
 
 TRuvoForms& Forms();

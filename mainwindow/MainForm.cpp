@@ -3,7 +3,12 @@
 #include "app/ResourceStrings.h"
 #include "app/RuvoApplication.h"
 #include "app/UserDialogs.h"
+#include "attachments/AttachmentFrameUnit.h"
+#include "clients/ClientUnit.h"
 #include "mainwindow/AboutUnit.h"
+#include "mainwindow/ClientDataPage.h"
+#include "mainwindow/ClientListPage.h"
+#include "mainwindow/ClientSearchPage.h"
 #include "mainwindow/Forms.h"
 #include "mainwindow/FrontPage.h"
 #include "mainwindow/InputQueryUnit.h"
@@ -89,13 +94,18 @@ void TFormMain::FormCreate()
     IdleTimerResetStatus = new QTimer(this);
     IdleTimerResetStatus->setInterval(5000);
     connect(IdleTimerResetStatus, &QTimer::timeout, this, &TFormMain::IdleTimerResetStatusTimer);
+    // The client autosave fires every 5 seconds on every page, from the start.
+    IdleTimerSaveClient = new QTimer(this);
+    IdleTimerSaveClient->setInterval(5000);
+    connect(IdleTimerSaveClient, &QTimer::timeout, this, &TFormMain::IdleTimerSaveClientTimer);
+    IdleTimerSaveClient->start();
 
     // The pages, one shown at a time in the right-hand area.
     m_frontPage = new FrontPage(m_ui->PanelRight);
     m_ui->PanelRight->addWidget(m_frontPage);
-    for (const char* name :
-         {"PanelClientSearch", "PanelClientList", "PanelClientData", "VisitFrame1", "ScrollBoxReports",
-          "PanelInvoiceSearch", "PanelInvoiceList", "PanelInvoiceData", "PanelSettings"})
+    createClientPages();
+    for (const char* name : {"VisitFrame1", "ScrollBoxReports", "PanelInvoiceSearch", "PanelInvoiceList",
+                             "PanelInvoiceData", "PanelSettings"})
         m_ui->PanelRight->addWidget(emptyPage(name, m_ui->PanelRight));
     connectActions();
 
@@ -109,6 +119,7 @@ void TFormMain::FormCreate()
 
     if (ApplicationTerminated())
         return;
+    setClientTabs(m_localSettings->GetValue(QStringLiteral("ClientTabs"), true));
     restorePlacement();
     openDatabase();
     if (ApplicationTerminated())
@@ -182,8 +193,11 @@ void TFormMain::openDatabase()
     } catch (const std::exception& e) {
         UserDialogs::Information(this, RSFormat(rsdbmaintenancefailed, {QString::fromUtf8(e.what())}));
     }
-    // TClients, CurrentClient, CurrentInvoice and the loading flags, TVisits, TMonthlyReport, TReports and
-    // TInvoices are made here, in this order, as their parts of the program arrive.
+    m_clients = std::make_unique<TClients>(*m_database);
+    m_currentClient.reset();
+    m_loadingClient = true;
+    // CurrentInvoice and its loading flag, TVisits, TMonthlyReport, TReports and TInvoices are made here, in
+    // this order, as their parts of the program arrive.
     m_settings = std::make_unique<TRuvoSettings>(*m_database);
     // A failure here is reported like any unhandled one and the start goes on.
     auto guarded = [](const std::function<void()>& step) {
@@ -241,10 +255,13 @@ void TFormMain::FormDestroy()
         settings.SetValue(QStringLiteral("MainWindowHeight"), height());
     }
     // The visit editor's drawing colour and its release come here with the visit editor.
+    m_loadingClient = true;
 
     m_settings.reset();
-    // TInvoices, TStatistics, TReports, TMonthlyReport, TVisits, CurrentInvoice, CurrentClient and TClients
-    // are released here, in this order, as they arrive.
+    // TInvoices, TStatistics, TReports, TMonthlyReport, TVisits and CurrentInvoice are released here, in this
+    // order, as they arrive.
+    m_currentClient.reset(); // writes its change log
+    m_clients.reset();
     m_database.reset();
     m_history.clear();
     m_localSettings.reset(); // writes settings.xml
@@ -279,17 +296,17 @@ void TFormMain::connectActions()
     connect(ui.MenuItemEnglish, &QAction::triggered, this, &TFormMain::MenuItemEnglishClick);
     connect(ui.MenuItemFinnish, &QAction::triggered, this, &TFormMain::MenuItemFinnishClick);
 
-    m_unavailable = {ui.ActionClients,
-                     ui.ActionInvoices,
+    connect(ui.ActionShowClientChanges, &QAction::triggered, this, &TFormMain::ActionShowClientChangesExecute);
+    connect(ui.MenuItemShowClientChanges, &QAction::triggered, ui.ActionShowClientChanges, &QAction::trigger);
+    connect(m_frontPage, &FrontPage::ClientCountClicked, this, &TFormMain::LabelFrontPageClientCountClick);
+
+    m_unavailable = {ui.ActionInvoices,
                      ui.ActionPrintouts,
                      ui.ActionSettings,
                      ui.ActionMarkInvoicesAsPaid,
                      ui.ActionCreateBackup,
                      ui.MenuItemPassword,
-                     ui.ActionUndoChanges,
-                     ui.MenuItemUndo,
                      ui.ActionOpenVisitInNewWindow,
-                     ui.ActionShowClientChanges,
                      ui.ActionPrintClient,
                      ui.ActionPrintClientList,
                      ui.ActionClientEmailInvoice,
@@ -302,7 +319,6 @@ void TFormMain::connectActions()
                      ui.MenuItemCreateInvoice,
                      ui.MenuItemCreateEmailInvoice,
                      ui.MenuItemShowClientsInvoices,
-                     ui.MenuItemShowClientChanges,
                      ui.MenuItemShowVisitChanges,
                      ui.MenuItemShowInvoice,
                      ui.MenuItemShowInvoiceClient,
@@ -349,7 +365,7 @@ void TFormMain::ActionFrontPageExecute()
 void TFormMain::ActionClientsExecute()
 {
     // With no client on screen, the client section opens on its list rather than an empty page.
-    if (m_lastClientPage == mpClientData || m_lastClientPage == mpClientInvoice)
+    if (!m_currentClient && (m_lastClientPage == mpClientData || m_lastClientPage == mpClientInvoice))
         m_lastClientPage = mpClientList;
     SetPage(m_lastClientPage, true);
     RefreshPage();
@@ -373,7 +389,11 @@ void TFormMain::ActionSettingsExecute()
 
 void TFormMain::ActionUndoChangesExecute()
 {
-    // Each page's undo arrives with its page.
+    // The undo of the visit and invoice pages arrives with those pages.
+    if (m_currentPage == mpClientData && m_currentClient) {
+        m_currentClient->UndoChanges();
+        RefillClient();
+    }
 }
 
 void TFormMain::ButtonBackClick()
@@ -432,8 +452,7 @@ void TFormMain::SetPage(TMainPage page, bool recordHistory)
 {
     if (page == m_currentPage || ApplicationTerminated())
         return;
-    if (m_currentPage == mpSettings)
-        m_localSettings->Flush();
+    leavePage(m_currentPage);
     if (recordHistory)
         PushHistory(m_currentPage);
     m_currentPage = page;
@@ -441,7 +460,21 @@ void TFormMain::SetPage(TMainPage page, bool recordHistory)
     if (QWidget* panel = pagePanel(page))
         m_ui->PanelRight->setCurrentWidget(panel);
     enterPage(page);
+    focusPage(page);
     UpdateCaption();
+}
+
+void TFormMain::leavePage(TMainPage page)
+{
+    // Work on the page being left is stored silently; a failure is reported and the switch goes on.
+    try {
+        if (page == mpClientData)
+            SaveCurrentClient();
+        else if (page == mpSettings)
+            m_localSettings->Flush();
+    } catch (const std::exception& e) {
+        RuvoApplication::ShowException(QString::fromUtf8(e.what()));
+    }
 }
 
 void TFormMain::enterPage(TMainPage page)
@@ -460,6 +493,10 @@ void TFormMain::enterPage(TMainPage page)
     case mpClientList:
         title->setText(RS(rsselectclienttitle));
         SetBreadcrumbs(RS(rsbreadcrumbclientsearch), mpClientSearch);
+        break;
+    case mpClientData:
+        SetBreadcrumbs(RS(rsbreadcrumbclientsearch), mpClientSearch, RS(rsbreadcrumbclientlist), mpClientList);
+        UpdateClientTitle();
         break;
     case mpPrintouts:
         title->setText(RS(rsprintoutstitle));
@@ -488,9 +525,41 @@ void TFormMain::enterPage(TMainPage page)
         m_lastInvoicePage = page;
 }
 
+void TFormMain::focusPage(TMainPage page)
+{
+    QWidget* target = nullptr;
+    switch (page) {
+    case mpClientSearch:
+        target = m_searchPage->findChild<QWidget*>(QStringLiteral("EditSearchName"));
+        break;
+    case mpClientList:
+        target = m_listPage->findChild<QWidget*>(QStringLiteral("ListViewClients"));
+        break;
+    case mpClientData:
+        target = m_dataPage->findChild<QWidget*>(QStringLiteral("EditLastName"));
+        break;
+    default:
+        break;
+    }
+    // Only a control that can take the focus gets it.
+    if (target && target->isEnabled() && target->focusPolicy() != Qt::NoFocus)
+        target->setFocus();
+}
+
 void TFormMain::RefreshPage()
 {
-    // The lists of the client and invoice pages are searched again here as those pages arrive.
+    // The visit list of the client page and the invoice pages are refreshed here as they arrive.
+    switch (m_currentPage) {
+    case mpClientList:
+        m_clients->Search(ClientSortColumn, ClientSortAscending);
+        m_listPage->FillClientList(true);
+        break;
+    case mpClientData:
+        m_dataPage->FrameAttachments()->Refill();
+        break;
+    default:
+        break;
+    }
 }
 
 void TFormMain::GoBack()

@@ -15,7 +15,12 @@ class QAction;
 class QLabel;
 class QTimer;
 class QWidget;
+class ClientDataPage;
+class ClientListPage;
+class ClientSearchPage;
 class FrontPage;
+class TClient;
+class TClients;
 class TRuvoDatabase;
 class TRuvoLocalSettings;
 class TRuvoSettings;
@@ -76,6 +81,28 @@ public:
     TRuvoLocalSettings& LocalSettings() const { return *m_localSettings; }
     QString SettingsFileName() const;
     bool Started() const { return m_started; }
+    TClients* Clients() const { return m_clients.get(); }
+
+    // --- the client pages ---
+    ClientSearchPage* SearchPage() const { return m_searchPage; }
+    ClientListPage* ListPage() const { return m_listPage; }
+    ClientDataPage* DataPage() const { return m_dataPage; }
+    TClient* CurrentClient() const { return m_currentClient.get(); }
+    bool LoadingClient() const { return m_loadingClient; }
+    // Makes the record current (storing the one shown before) and fills the client page; no page switch.
+    void ShowClient(std::unique_ptr<TClient> client);
+    // Fills the client page again from the current record.
+    void RefillClient();
+    // Stores the current client when it has unsaved edits.
+    void SaveCurrentClient();
+    void UpdateClientTitle();
+    void ButtonAddClientClick();
+    void ActionShowClientChangesExecute();
+    void IdleTimerSaveClientTimer();
+    void LabelFrontPageClientCountClick();
+    // The sort state of the client list: a search sort column and its direction.
+    int ClientSortColumn = 1;
+    bool ClientSortAscending = true;
 
     // --- handlers ---
     void ActionFrontPageExecute();
@@ -106,13 +133,26 @@ private:
     void activeControlChanged(QWidget* now);
     QWidget* pagePanel(TMainPage page) const;
     void enterPage(TMainPage page);
+    void leavePage(TMainPage page);
+    void focusPage(TMainPage page);
+    void createClientPages();
+    void setClientTabs(bool tabs);
+    void fillClientPage(TClient& client);
 
     std::unique_ptr<Ui::TFormMain> m_ui;
     std::unique_ptr<TRuvoLocalSettings> m_localSettings;
     std::unique_ptr<TRuvoDatabase> m_database;
     std::unique_ptr<TRuvoSettings> m_settings;
+    std::unique_ptr<TClients> m_clients;
+    std::unique_ptr<TClient> m_currentClient;
+    bool m_loadingClient = true;
+    bool m_savingClient = false;
     FrontPage* m_frontPage = nullptr;
+    ClientSearchPage* m_searchPage = nullptr;
+    ClientListPage* m_listPage = nullptr;
+    ClientDataPage* m_dataPage = nullptr;
     QTimer* IdleTimerResetStatus = nullptr;
+    QTimer* IdleTimerSaveClient = nullptr;
 
     QString m_baseCaption;
     TMainPage m_currentPage = mpNone;

@@ -508,7 +508,7 @@ void TRuvoDatabase::CloseDataset()
 
 void TRuvoDatabase::Maintain()
 {
-    ExecSQL(QStringLiteral("pragma busy_timeout = 10000"));
+    ExecSQL(QLatin1String("pragma busy_timeout = ") + QString::number(s_engineTimeoutMs)); // 10000 but in tests
     ExecSQL(QStringLiteral("pragma cache_size = 10000"));
     const bool found = Query(QStringLiteral("select value from Status where Name='last vacuum'"));
     const TDateTime today = Today();

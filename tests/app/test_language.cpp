@@ -9,6 +9,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 class TestLanguage : public QObject
 {
@@ -72,6 +73,10 @@ void TestLanguage::catalogueCoversEveryText()
     // Texts that read the same in both languages; any other "translation" equal to its Finnish text is one
     // that was never made.
     const QStringList same = {"Ok",
+                              "B",
+                              "kB",
+                              "MB",
+                              "Last name, First name",
                               "OK",
                               "English",
                               "Suomi",
@@ -113,6 +118,24 @@ void TestLanguage::catalogueCoversEveryText()
         }
     }
     QVERIFY(layouts > 0);
+    // Texts that windows set in code.
+    QDirIterator sources(qEnvironmentVariable("RUVO_SOURCE_DIR"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                         QDir::Files, QDirIterator::Subdirectories);
+    const QRegularExpression uiText(QStringLiteral("UiText\\(\\s*\"((?:[^\"\\\\]|\\\\.)*)\"\\s*\\)"));
+    int codeTexts = 0;
+    while (sources.hasNext()) {
+        const QString path = sources.next();
+        if (path.contains(QLatin1String("/build")))
+            continue;
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto it = uiText.globalMatch(text); it.hasNext();) {
+            check(QFileInfo(path).fileName(), it.next().captured(1));
+            ++codeTexts;
+        }
+    }
+    QVERIFY(codeTexts > 0);
     QVERIFY2(missing.isEmpty(), qPrintable(QLatin1String("no English text for:\n") + missing.join(QLatin1Char('\n'))));
 }
 

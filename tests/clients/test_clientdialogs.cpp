@@ -1,6 +1,7 @@
 #include "clients/ClientChangesUnit.h"
 #include "clients/ClientUnit.h"
 #include "clients/GuardianSelectionUnit.h"
+#include "controls/RuvoListModel.h"
 #include "storage/DatabaseUnit.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiTestSupport.h"
@@ -9,6 +10,7 @@
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTreeView>
 #include <QTreeWidget>
 
 class TestClientDialogs : public QObject
@@ -26,7 +28,8 @@ private slots:
 
 private:
     int addClient(const QString& last, const QString& first, const QString& born);
-    static QStringList names(QTreeWidget* list);
+    QStringList guardianNames() const;
+    void selectGuardianRow(QWidget* modal, int row) const;
 
     QTemporaryDir m_dir;
     TRuvoDatabase m_db;
@@ -46,12 +49,19 @@ int TestClientDialogs::addClient(const QString& last, const QString& first, cons
     return client.ID();
 }
 
-QStringList TestClientDialogs::names(QTreeWidget* list)
+QStringList TestClientDialogs::guardianNames() const
 {
     QStringList result;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        result << list->topLevelItem(i)->text(2);
+    for (int i = 0; i < m_guardian->Model()->rowCount(); ++i)
+        result << m_guardian->Model()->Row(i).value(2);
     return result;
+}
+
+void TestClientDialogs::selectGuardianRow(QWidget* modal, int row) const
+{
+    auto* list = child<QTreeView>(modal, "ListViewClients");
+    list->selectionModel()->setCurrentIndex(m_guardian->Model()->index(row, 2),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void TestClientDialogs::initTestCase()
@@ -114,11 +124,10 @@ void TestClientDialogs::guardianChosen()
     int chosen = -1;
     QStringList listed;
     whenModal([&](QWidget* modal) {
-        auto* list = child<QTreeWidget>(modal, "ListViewClients");
         QTest::keyClick(child<QWidget>(modal, "RuvoEditSearchName"), Qt::Key_Return); // searches, does not close
-        listed = names(list);
-        if (list->topLevelItemCount() > 1)
-            list->setCurrentItem(list->topLevelItem(1));
+        listed = guardianNames();
+        if (listed.size() > 1)
+            selectGuardianRow(modal, 1);
         child<QPushButton>(modal, "ButtonSelectClient")->click();
     });
     QCOMPARE(m_guardian->Execute(m_db, chosen), int(QDialog::Accepted));
@@ -132,7 +141,7 @@ void TestClientDialogs::guardianNothingSelected()
     int chosen = 7;
     whenModal([&](QWidget* modal) {
         child<QPushButton>(modal, "ButtonSearch")->click();
-        child<QTreeWidget>(modal, "ListViewClients")->clearSelection();
+        child<QTreeView>(modal, "ListViewClients")->clearSelection();
         child<QPushButton>(modal, "ButtonSelectClient")->click();
     });
     QCOMPARE(m_guardian->Execute(m_db, chosen), int(QDialog::Accepted));
@@ -144,8 +153,7 @@ void TestClientDialogs::guardianCancelled()
     int chosen = 7;
     whenModal([&](QWidget* modal) {
         child<QPushButton>(modal, "ButtonSearch")->click();
-        auto* list = child<QTreeWidget>(modal, "ListViewClients");
-        list->setCurrentItem(list->topLevelItem(0));
+        selectGuardianRow(modal, 0);
         child<QPushButton>(modal, "ButtonCancel")->click();
     });
     QCOMPARE(m_guardian->Execute(m_db, chosen), int(QDialog::Rejected));
@@ -159,12 +167,13 @@ void TestClientDialogs::guardianSortKeepsSelection()
     QString selectedAfterSort;
     whenModal([&](QWidget* modal) {
         child<QPushButton>(modal, "ButtonSearch")->click();
-        auto* list = child<QTreeWidget>(modal, "ListViewClients");
-        list->setCurrentItem(list->topLevelItem(2)); // Castrén
-        m_guardian->ListViewClientsColumnClick(4);   // "Syntymäaika"
-        m_guardian->ListViewClientsColumnClick(4);
-        byBirthDescending = names(list);
-        selectedAfterSort = list->currentItem() ? list->currentItem()->text(2) : QString();
+        selectGuardianRow(modal, 2); // Castrén
+        auto* header = child<QTreeView>(modal, "ListViewClients")->header();
+        emit header->sectionClicked(4); // "Syntymäaika"
+        emit header->sectionClicked(4);
+        byBirthDescending = guardianNames();
+        const QModelIndexList selected = child<QTreeView>(modal, "ListViewClients")->selectionModel()->selectedRows();
+        selectedAfterSort = selected.isEmpty() ? QString() : m_guardian->Model()->Row(selected.first().row()).value(2);
         child<QPushButton>(modal, "ButtonSelectClient")->click();
     });
     m_guardian->Execute(m_db, chosen);

@@ -11,6 +11,7 @@ class TestClients : public QObject
 private slots:
     void initTestCase();
     void noCriteriaOneCondition();
+    void conditionsInOrder();
     void names_data();
     void names();
     void phones_data();
@@ -20,6 +21,7 @@ private slots:
     void sortOrders_data();
     void sortOrders();
     void rowReaders();
+    void visitReasonIncludesDeletedVisits();
     void uninvoicedOnly();
     void dependents();
     void hostileTerms_data();
@@ -87,6 +89,15 @@ void TestClients::initTestCase()
     addVisit(m_maki, QStringLiteral("2024-06-10 10:00:00"), true, QStringLiteral("Alaselkä"));
 }
 
+void TestClients::visitReasonIncludesDeletedVisits()
+{
+    TClients clients(*m_db);
+    clients.SetVisitReason(QStringLiteral("SELKÄ"));
+    QCOMPARE(found(clients), QStringList{"Mäki-Hakola"});
+    clients.SetVisitReason(QStringLiteral("kipu"));
+    QCOMPARE(found(clients), QStringList{"Virtanen"});
+}
+
 void TestClients::noCriteriaOneCondition()
 {
     TClients clients(*m_db);
@@ -95,6 +106,41 @@ void TestClients::noCriteriaOneCondition()
     QCOMPARE(found(clients), (QStringList{"Mäki-Hakola", "O'Neil", "Virtanen"}));
     clients.SetIncludeDeleted(true);
     QCOMPARE(found(clients).size(), 4);
+}
+
+void TestClients::conditionsInOrder()
+{
+    TClients clients(*m_db);
+    clients.SetOccupation(QStringLiteral("Opettaja"));
+    clients.SetName(QStringLiteral("Vir"));
+    clients.SetGuardianID(7);
+    clients.SetUninvoicedOnly(true);
+    clients.SetVisitDateFrom(EncodeDate(2024, 1, 1));
+    clients.SetPhone(QStringLiteral("040-1"));
+    clients.SetEmail(QStringLiteral("m"));
+    clients.SetVisitReason(QStringLiteral("Selkä"));
+    clients.SetAddress(QStringLiteral("K"));
+    clients.SetIdentityNumber(QStringLiteral("01"));
+    const QString sql = clients.SearchSQL(4, false);
+    const QString conditions = sql.mid(sql.indexOf(QLatin1String(" from Client")) + 12);
+    const QStringList expected = {
+        " where Deleted = 0",
+        " and (NormalizedLastName like 'vir%' or NormalizedFirstNames like 'vir%' or NormalizedFullName like 'vir%')",
+        " and REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(Phone, '-', ''), '+', ''), ' ', ''), '(', ''), ')', '') like "
+        "'0401%' escape '\\'",
+        " and Email like 'm%' escape '\\'",
+        " and ID in (select ClientID from Visit where NormalizedReason like '%selkä%')",
+        " and Address like 'K%' escape '\\'",
+        " and IdentityNumber like '01%' escape '\\'",
+        " and Occupation like 'Opettaja%' escape '\\'",
+        " and ID in (select ClientID from Visit where Date >= '2024-01-01 00:00:00')",
+        " and ID in (select ClientID from Visit where Deleted=0 and Payment != 0 and Paid < Payment and ID not in "
+        "(select VisitID from InvoiceItem where InvoiceID not in (select ID from Invoice where Deleted=1 or "
+        "Status=6)))",
+        " and GuardianID=7",
+        " order by NormalizedFullName desc"};
+    QCOMPARE(conditions, expected.join(QString()));
+    QCOMPARE(clients.SearchSQL(9, true).endsWith(QLatin1String(" and GuardianID=7")), true); // no order
 }
 
 void TestClients::names_data()
@@ -254,8 +300,20 @@ void TestClients::hostileTerms_data()
     QTest::addColumn<QString>("criterion");
     QTest::addColumn<QString>("term");
     const QStringList criteria = {"Name", "Phone", "Email", "VisitReason", "Address", "IdentityNumber", "Occupation"};
-    const QStringList terms = {"'",      "''", "x'; drop table Client; --", "%", "_", "\\", "a' or '1'='1", "\"",
-                               "ä%_'\\", "*"};
+    const QStringList terms = {"'",
+                               "''",
+                               "x'; drop table Client; --",
+                               "%",
+                               "_",
+                               "\\",
+                               "a' or '1'='1",
+                               "\"",
+                               "Ö%_'\\",
+                               "*",
+                               "Zq'x",
+                               "Zq%x",
+                               "Zq_x",
+                               "Zq\\x"};
     for (const QString& criterion : criteria)
         for (const QString& term : terms)
             QTest::newRow(qPrintable(criterion + QLatin1Char(' ') + term)) << criterion << term;
@@ -294,10 +352,15 @@ void TestClients::hostileTerms()
     QVERIFY(ids.contains(target));
     m_db->ExecSQL(QStringLiteral("delete from Visit where ClientID=%1").arg(target));
     m_db->ExecSQL(QStringLiteral("delete from Client where ID=%1").arg(target));
-    // Terms compared as typed match only themselves: no quote ends the text and no "%" or "_" is a wildcard.
-    // Names and reasons are normalised first and may match more; phone separators are dropped.
-    const QStringList literal = {"Email", "Address", "IdentityNumber", "Occupation"};
-    if (literal.contains(criterion))
+    // What is left of the term after normalisation (names, reasons) or separator removal (phones) stays inside
+    // its quotes and matches only the client that holds it; no quote ends the text, no "%" or "_" is a wildcard.
+    QString effective = term;
+    if (criterion == QLatin1String("Name") || criterion == QLatin1String("VisitReason"))
+        effective = NormalizeForSearch(term);
+    else if (criterion == QLatin1String("Phone"))
+        for (const char c : {'-', '+', ' ', '(', ')'})
+            effective.remove(QLatin1Char(c));
+    if (!effective.isEmpty())
         QCOMPARE(ids, QList<int>{target});
     QCOMPARE(sqliteShell(m_db->FileName, QStringLiteral("select count(*) from Client")), QStringLiteral("4"));
 }

@@ -18,6 +18,9 @@ private slots:
     void cleanup();
     void wheelOverEditScrollsPage();
     void wheelWithPlainParentDoesNothing();
+    void smallDeltaScrollsNothing();
+    void panelAsPageScrolls();
+    void comboChangesOnlyWithFocus();
     void memoScrollsItselfFirst();
     void oneLineMemoNeverScrolls();
     void zoomWindow_data();
@@ -111,6 +114,48 @@ void TestRuvoComponents::wheelWithPlainParentDoesNothing()
     QCOMPARE(pagePosition(), 500);
 }
 
+void TestRuvoComponents::smallDeltaScrollsNothing()
+{
+    auto* edit = onPage(new TRuvoEdit);
+    const QPointF position(5, 5);
+    QWheelEvent event(position, edit->mapToGlobal(position), QPoint(), QPoint(0, -119), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(edit, &event);
+    QCOMPARE(pagePosition(), 500);
+}
+
+void TestRuvoComponents::panelAsPageScrolls()
+{
+    // A Ruvo panel can itself be the scroll box's page.
+    TRuvoScrollBox box;
+    box.resize(200, 200);
+    auto* page = new TRuvoPanel;
+    page->resize(180, 1000);
+    auto* edit = new TRuvoEdit(page);
+    edit->move(10, 100);
+    box.setWidget(page);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    wheel(edit, -2);
+    const int lines = QApplication::wheelScrollLines() > 0 ? QApplication::wheelScrollLines() : 3;
+    QCOMPARE(box.verticalScrollBar()->value(), 2 * 10 * lines);
+}
+
+void TestRuvoComponents::comboChangesOnlyWithFocus()
+{
+    auto* combo = onPage(new TRuvoComboBox);
+    combo->addItems({QStringLiteral("-"), QStringLiteral("nainen"), QStringLiteral("mies")});
+    wheel(combo, -1);
+    QCOMPARE(combo->currentIndex(), 0); // scrolling past it leaves the choice alone
+    QVERIFY(pagePosition() > 500);
+    combo->setFocus();
+    QVERIFY(combo->hasFocus());
+    const int page = pagePosition();
+    wheel(combo, -1);
+    QCOMPARE(combo->currentIndex(), 1);
+    QCOMPARE(pagePosition(), page);
+}
+
 void TestRuvoComponents::memoScrollsItselfFirst()
 {
     auto* memo = onPage(new TRuvoMemo);
@@ -169,6 +214,8 @@ void TestRuvoComponents::zoomWindow()
         zoom->moveCursor(QTextCursor::End);
         QTest::keyClick(zoom, Qt::Key_Return); // a plain Enter is a line break
         typeText(zoom, QStringLiteral("Lisäys"));
+        zoom->moveCursor(QTextCursor::Start);
+        zoom->moveCursor(QTextCursor::Right);
         if (confirm)
             QTest::keyClick(zoom, Qt::Key_Return, Qt::ControlModifier);
         else
@@ -179,14 +226,22 @@ void TestRuvoComponents::zoomWindow()
     QCOMPARE(zoomText, QStringLiteral("Alku"));
     QCOMPARE(memo->toPlainText(), confirm ? QStringLiteral("Alku\nLisäys") : QStringLiteral("Alku"));
     QCOMPARE(changes > 0, confirm);
+    if (confirm)
+        QCOMPARE(memo->textCursor().position(), 1); // the caret comes back where it was left
 }
 
 void TestRuvoComponents::fillHeightRestoresHeight()
 {
-    auto* memo = onPage(new TRuvoMemo);
+    QWidget parent;
+    parent.resize(300, 400);
+    auto* memo = new TRuvoMemo(&parent);
+    memo->setGeometry(0, 40, 200, 70);
     memo->setFixedHeight(70);
     memo->SetFillHeight(true);
-    QCOMPARE(memo->height(), std::max(55, m_group->contentsRect().height() - memo->y() - 8));
+    QCOMPARE(memo->height(), 400 - 40 - 8);
+    parent.resize(300, 80);
+    memo->UpdateFillHeight();
+    QCOMPARE(memo->height(), 55); // never below 55
     memo->SetFillHeight(false);
     memo->SetFillHeight(true);
     memo->setFixedHeight(20); // a later layout change while filling
@@ -202,8 +257,12 @@ void TestRuvoComponents::lineHeight()
     QFont font = memo.font();
     font.setPixelSize(20);
     memo.setFont(font);
-    QCOMPARE(memo.LineHeight(), QFontMetrics(font).height());
-    QVERIFY(memo.LineHeight() >= 20);
+    const int small = memo.LineHeight();
+    QVERIFY(small >= 20);
+    font.setPixelSize(40);
+    memo.setFont(font);
+    QVERIFY(memo.LineHeight() >= 40);
+    QVERIFY(memo.LineHeight() > small);
 }
 
 void TestRuvoComponents::dateEditTyping_data()

@@ -1,0 +1,333 @@
+#include "mainwindow/ClientDataPage.h"
+
+#include "app/RuvoApplication.h"
+#include "attachments/AttachmentFrameUnit.h"
+#include "clients/ClientUnit.h"
+#include "clients/GuardianSelectionUnit.h"
+#include "mainwindow/Forms.h"
+#include "mainwindow/MainForm.h"
+#include "storage/DatabaseUnit.h"
+#include "storage/SettingsUnit.h"
+
+#include "ui_ClientDataPage.h"
+
+#include <QKeyEvent>
+#include <QScrollBar>
+
+namespace {
+
+struct TextBinding
+{
+    const char* control;
+    TClientField field;
+};
+
+// Every free-text control of the page and the field it shows.
+const TextBinding kTextBindings[] = {
+    {"EditLastName", cfLastName},
+    {"EditFirstNames", cfFirstNames},
+    {"MemoAddress", cfAddress},
+    {"EditPhone", cfPhone},
+    {"EditEmail", cfEmail},
+    {"EditIdentityNumber", cfIdentityNumber},
+    {"EditPlaceOfBirth", cfPlaceOfBirth},
+    {"EditOccupation", cfOccupation},
+    {"EditChildren", cfChildren},
+    {"EditInitialVisitReason", cfInitialVisitReason},
+    {"MemoAdditionalInfo", cfAdditionalInfo},
+    {"EditHeight", cfHeight},
+    {"EditWeight", cfWeight},
+    {"EditActivities", cfActivities},
+    {"EditHealthState", cfHealthState},
+    {"EditStressState", cfStressState},
+    {"EditSmokingAndIntoxicants", cfSmokingAndIntoxicants},
+    {"EditAllergies", cfAllergies},
+    {"EditFamilyDiseases", cfFamilyDiseases},
+    {"MemoTraumas", cfTraumas},
+    {"EditMedication", cfMedication},
+    {"EditEyesAndEars", cfEyesAndEars},
+    {"EditHeartAndCirculatory", cfHeartAndCirculatory},
+    {"EditRespiratoryAndSkin", cfRespiratoryAndSkin},
+    {"EditDigestiveSystem", cfDigestiveSystem},
+    {"EditUrinarySystem", cfUrinarySystem},
+    {"EditGynecologyUrology", cfGynecologyUrology},
+    {"EditNeurology", cfNeurology},
+    {"EditEndochrinology", cfEndochrinology},
+    {"EditAdditionalMedicalInfo", cfAdditionalMedicalInfo},
+};
+
+const std::pair<const char*, TClientField> kChoiceBindings[] = {
+    {"ComboBoxGender", cfGender},
+    {"ComboBoxBloodType", cfBloodType},
+    {"ComboBoxMaritalStatus", cfMaritalStatus},
+};
+
+void setTextOf(QWidget* control, const QString& text)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        edit->setText(text);
+    else if (auto* memo = qobject_cast<QPlainTextEdit*>(control))
+        memo->setPlainText(text);
+}
+
+// Runs a step that loads another record; its failure is shown and the page goes on.
+template <typename F> void reported(F step)
+{
+    try {
+        step();
+    } catch (const std::exception& e) {
+        RuvoApplication::ShowException(QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace
+
+ClientDataPage::ClientDataPage(TFormMain& main, QWidget* parent)
+    : QWidget(parent), m_main(main), m_ui(std::make_unique<Ui::ClientDataPage>())
+{
+    m_ui->setupUi(this);
+    m_ui->ComboBoxGender->addItems(GenderItems());
+    m_ui->ComboBoxBloodType->addItems(BloodTypeItems());
+    m_ui->ComboBoxMaritalStatus->addItems(MaritalStatusItems());
+    m_ui->ListViewDependents->setColumnHidden(0, true);
+    m_ui->ListViewDependents->setColumnHidden(1, true);
+    m_ui->ListViewDependents->header()->setSectionsClickable(true);
+    m_ui->SplitterClient->setStretchFactor(0, 3);
+    m_ui->SplitterClient->setStretchFactor(1, 1);
+    bindControls();
+
+    connect(m_ui->ButtonDeleteClient, &QPushButton::clicked, this, &ClientDataPage::ButtonDeleteClientClick);
+    connect(m_ui->ButtonGuardian, &QPushButton::clicked, this, &ClientDataPage::ButtonGuardianClick);
+    connect(m_ui->ButtonAddDependent, &QPushButton::clicked, this, &ClientDataPage::ButtonAddDependentClick);
+    connect(m_ui->ButtonSelectDependent, &QPushButton::clicked, this, &ClientDataPage::ButtonSelectDependentClick);
+    connect(m_ui->ListViewDependents, &QTreeWidget::itemDoubleClicked, this,
+            &ClientDataPage::ButtonSelectDependentClick);
+    connect(m_ui->ListViewDependents->header(), &QHeaderView::sectionClicked, this,
+            &ClientDataPage::ListViewDependentsColumnClick);
+    connect(m_ui->CheckBoxClientTabs, &QCheckBox::toggled, this, &ClientDataPage::ArrangeClientPage);
+    m_ui->EditGuardian->installEventFilter(this);
+    m_ui->LabelGuardian->installEventFilter(this);
+    // The visits of the client arrive with the visit pages.
+    for (QWidget* w : {static_cast<QWidget*>(m_ui->ButtonSelectVisit), static_cast<QWidget*>(m_ui->ButtonAddVisit),
+                       static_cast<QWidget*>(m_ui->CheckBoxShowDeletedVisits)})
+        w->setEnabled(false);
+}
+
+ClientDataPage::~ClientDataPage() = default;
+
+TFrameAttachments* ClientDataPage::FrameAttachments() const
+{
+    return m_ui->FrameAttachments;
+}
+
+void ClientDataPage::bindControls()
+{
+    for (const TextBinding& binding : kTextBindings) {
+        QWidget* control = findChild<QWidget*>(QLatin1String(binding.control));
+        const TClientField field = binding.field;
+        auto changed = [this, field](const QString& text) {
+            if (!m_main.LoadingClient() && m_main.CurrentClient())
+                m_main.CurrentClient()->SetText(field, text);
+            if (field == cfLastName || field == cfFirstNames)
+                m_main.UpdateClientTitle();
+        };
+        if (auto* edit = qobject_cast<QLineEdit*>(control))
+            connect(edit, &QLineEdit::textChanged, this, changed);
+        else if (auto* memo = qobject_cast<QPlainTextEdit*>(control))
+            connect(memo, &QPlainTextEdit::textChanged, this, [memo, changed] { changed(memo->toPlainText()); });
+    }
+    for (const auto& [name, field] : kChoiceBindings) {
+        auto* combo = findChild<QComboBox*>(QLatin1String(name));
+        connect(combo, &QComboBox::currentIndexChanged, this, [this, field = field](int index) {
+            if (!m_main.LoadingClient() && m_main.CurrentClient() && index >= 0)
+                m_main.CurrentClient()->SetInteger(field, index);
+        });
+    }
+}
+
+void ClientDataPage::Fill(const TClient& client)
+{
+    for (const TextBinding& binding : kTextBindings)
+        setTextOf(findChild<QWidget*>(QLatin1String(binding.control)), client.Text(binding.field));
+    for (const auto& [name, field] : kChoiceBindings) {
+        auto* combo = findChild<QComboBox*>(QLatin1String(name));
+        const int value = client.Integer(field);
+        combo->setCurrentIndex(value >= 0 && value < combo->count() ? value : 0);
+    }
+}
+
+void ClientDataPage::ScrollToTop()
+{
+    m_ui->ScrollBoxClientData->verticalScrollBar()->setValue(0);
+}
+
+void ClientDataPage::ShowGuardian()
+{
+    const TClient* client = m_main.CurrentClient();
+    QString name;
+    bool linked = false;
+    if (client && client->GuardianID() != 0) {
+        reported([&] {
+            const TClient guardian(*m_main.Database(), client->GuardianID());
+            name = AppendWithComma(guardian.LastName(), guardian.FirstNames());
+            linked = true;
+        });
+    }
+    m_ui->EditGuardian->setText(name);
+    QFont font = m_ui->LabelGuardian->font();
+    font.setUnderline(linked);
+    m_ui->LabelGuardian->setFont(font);
+    m_ui->LabelGuardian->setCursor(linked ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void ClientDataPage::FillDependents()
+{
+    QTreeWidget* list = m_ui->ListViewDependents;
+    list->clear();
+    const TClient* client = m_main.CurrentClient();
+    if (!client)
+        return;
+    TClients dependents(*m_main.Database());
+    dependents.SetGuardianID(client->ID());
+    dependents.Search(1, DependentsSortAscending);
+    for (int i = 0; i < dependents.Count(); ++i) {
+        auto* row = new QTreeWidgetItem(list);
+        row->setText(0, QString::number(i));
+        row->setText(1, QString::number(dependents.ID(i)));
+        row->setText(2, AppendWithComma(dependents.LastName(i), dependents.FirstNames(i)));
+    }
+}
+
+void ClientDataPage::ListViewDependentsColumnClick()
+{
+    DependentsSortAscending = !DependentsSortAscending;
+    FillDependents();
+}
+
+void ClientDataPage::ButtonSelectDependentClick()
+{
+    const QTreeWidgetItem* row = m_ui->ListViewDependents->currentItem();
+    if (!row || !row->isSelected())
+        return;
+    m_main.ShowClient(std::make_unique<TClient>(*m_main.Database(), row->text(1).toInt()));
+    m_ui->PageControlClient->setCurrentWidget(m_ui->TabSheetClientInfo);
+    ScrollToTop();
+}
+
+void ClientDataPage::ButtonAddDependentClick()
+{
+    if (!m_main.CurrentClient())
+        return;
+    const int guardian = m_main.CurrentClient()->ID();
+    m_main.ShowClient(m_main.Clients()->NewClient());
+    m_main.CurrentClient()->SetGuardianID(guardian);
+    ShowGuardian();
+    m_ui->PageControlClient->setCurrentWidget(m_ui->TabSheetClientInfo);
+    ScrollToTop();
+}
+
+void ClientDataPage::ButtonDeleteClientClick()
+{
+    if (!m_main.CurrentClient())
+        return;
+    m_main.CurrentClient()->Delete();
+    m_main.UpdateClientTitle();
+}
+
+void ClientDataPage::ButtonGuardianClick()
+{
+    TClient* client = m_main.CurrentClient();
+    if (!client)
+        return;
+    int chosen = 0;
+    if (Forms().FormGuardianSelection->Execute(*m_main.Database(), chosen) == QDialog::Accepted && chosen != 0) {
+        client->SetGuardianID(chosen);
+        ShowGuardian();
+    }
+}
+
+void ClientDataPage::LabelGuardianClick()
+{
+    const TClient* client = m_main.CurrentClient();
+    if (!client || client->GuardianID() == 0)
+        return;
+    const int guardian = client->GuardianID();
+    reported([&] { m_main.ShowClient(std::make_unique<TClient>(*m_main.Database(), guardian)); });
+}
+
+bool ClientDataPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_ui->EditGuardian) {
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            m_ui->ButtonGuardian->click();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+                if (m_main.CurrentClient())
+                    m_main.CurrentClient()->SetGuardianID(0);
+                ShowGuardian();
+                return true;
+            }
+            if (key >= Qt::Key_0 && key <= Qt::Key_Z) {
+                m_ui->ButtonGuardian->click();
+                return true;
+            }
+        }
+    }
+    if (watched == m_ui->LabelGuardian && event->type() == QEvent::MouseButtonRelease) {
+        LabelGuardianClick();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ClientDataPage::ArrangeClientPage()
+{
+    const bool tabs = m_ui->CheckBoxClientTabs->isChecked();
+    m_main.LocalSettings().SetValue(QStringLiteral("ClientTabs"), tabs);
+    setUpdatesEnabled(false);
+    Ui::ClientDataPage& ui = *m_ui;
+    QWidget* const titles[] = {ui.PanelHealthTitle, ui.PanelMedicalBackgroundTitle, ui.PanelDependentsTitle,
+                               ui.PanelAttachmentsTitle};
+    if (tabs) {
+        auto into = [](QWidget* panel, QWidget* contents, int stretchAt) {
+            auto* layout = static_cast<QBoxLayout*>(contents->layout());
+            layout->insertWidget(stretchAt, panel);
+        };
+        into(ui.PanelClientInfo, ui.ScrollBoxClientInfoContents, 0);
+        into(ui.PanelHealth, ui.ScrollBoxHealthContents, 0);
+        into(ui.PanelMedicalBackground, ui.ScrollBoxMedicalBackgroundContents, 0);
+        for (auto [panel, sheet] : {std::pair<QWidget*, QWidget*>{ui.PanelDependents, ui.TabSheetDependents},
+                                    std::pair<QWidget*, QWidget*>{ui.PanelAttachments, ui.TabSheetAttachments}}) {
+            panel->setMinimumHeight(0);
+            panel->setMaximumHeight(QWIDGETSIZE_MAX);
+            sheet->layout()->addWidget(panel);
+        }
+        for (QWidget* title : titles)
+            title->hide();
+        ui.ScrollBoxClientData->hide();
+        ui.PageControlClient->show();
+    } else {
+        // One scrolling page: each section under its title bar, in the order of the tabs.
+        auto* layout = static_cast<QBoxLayout*>(ui.ScrollBoxClientDataContents->layout());
+        QWidget* const order[] = {
+            ui.PanelClientInfo,        ui.PanelHealthTitle,     ui.PanelHealth,     ui.PanelMedicalBackgroundTitle,
+            ui.PanelMedicalBackground, ui.PanelDependentsTitle, ui.PanelDependents, ui.PanelAttachmentsTitle,
+            ui.PanelAttachments};
+        int position = 0;
+        for (QWidget* panel : order)
+            layout->insertWidget(position++, panel);
+        for (QWidget* panel : {static_cast<QWidget*>(ui.PanelDependents), static_cast<QWidget*>(ui.PanelAttachments)})
+            panel->setFixedHeight(250);
+        for (QWidget* title : titles)
+            title->show();
+        ui.PageControlClient->hide();
+        ui.ScrollBoxClientData->show();
+    }
+    for (QWidget* panel :
+         {ui.PanelClientInfo, ui.PanelHealth, ui.PanelMedicalBackground, ui.PanelDependents, ui.PanelAttachments})
+        panel->show();
+    setUpdatesEnabled(true);
+}

@@ -1,0 +1,68 @@
+#include "mainwindow/ClientSearchPage.h"
+
+#include "clients/ClientUnit.h"
+#include "mainwindow/ClientListPage.h"
+#include "mainwindow/MainForm.h"
+
+#include "ui_ClientListPage.h"
+#include "ui_ClientSearchPage.h"
+
+#include <QKeyEvent>
+
+ClientSearchPage::ClientSearchPage(TFormMain& main, QWidget* parent)
+    : QWidget(parent), m_main(main), m_ui(std::make_unique<Ui::ClientSearchPage>())
+{
+    m_ui->setupUi(this);
+    // Enter searches from the seven text edits, not from the date edits.
+    for (QLineEdit* edit : {m_ui->EditSearchName, m_ui->EditSearchAddress, m_ui->EditSearchPhone, m_ui->EditSearchEmail,
+                            m_ui->EditSearchIdentityNumber, m_ui->EditSearchOccupation, m_ui->EditSearchVisitReason})
+        edit->installEventFilter(this);
+    connect(m_ui->ButtonSearch, &QPushButton::clicked, this, &ClientSearchPage::ButtonSearchClick);
+    connect(m_ui->ButtonClearClientSearchTerms, &QPushButton::clicked, this,
+            &ClientSearchPage::ButtonClearClientSearchTermsClick);
+    connect(m_ui->ButtonAddClient2, &QPushButton::clicked, &m_main, &TFormMain::ButtonAddClientClick);
+}
+
+ClientSearchPage::~ClientSearchPage() = default;
+
+bool ClientSearchPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            m_ui->ButtonSearch->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ClientSearchPage::ButtonSearchClick()
+{
+    TClients& clients = *m_main.Clients();
+    clients.ClearCriteria();
+    clients.SetIncludeDeleted(m_main.ListPage()->ui().CheckBoxShowDeletedClients->isChecked());
+    clients.SetName(m_ui->EditSearchName->text());
+    clients.SetAddress(m_ui->EditSearchAddress->text());
+    clients.SetPhone(m_ui->EditSearchPhone->text());
+    clients.SetEmail(m_ui->EditSearchEmail->text());
+    clients.SetIdentityNumber(m_ui->EditSearchIdentityNumber->text());
+    clients.SetOccupation(m_ui->EditSearchOccupation->text());
+    clients.SetVisitReason(m_ui->EditSearchVisitReason->text());
+    clients.SetVisitDateFrom(m_ui->DateEditSearchVisitBegin->Date());
+    clients.SetVisitDateTo(m_ui->DateEditSearchVisitEnd->Date());
+    clients.SetUninvoicedOnly(m_ui->CheckBoxSearchUninvoicedVisits->isChecked());
+    clients.Search(m_main.ClientSortColumn, m_main.ClientSortAscending);
+    m_main.SetPage(mpClientList, true);
+    m_main.ListPage()->FillClientList(false);
+}
+
+void ClientSearchPage::ButtonClearClientSearchTermsClick()
+{
+    for (QLineEdit* edit : {m_ui->EditSearchName, m_ui->EditSearchAddress, m_ui->EditSearchPhone, m_ui->EditSearchEmail,
+                            m_ui->EditSearchIdentityNumber, m_ui->EditSearchOccupation, m_ui->EditSearchVisitReason})
+        edit->clear();
+    m_ui->DateEditSearchVisitBegin->SetDate(NullDate);
+    m_ui->DateEditSearchVisitEnd->SetDate(NullDate);
+    m_ui->CheckBoxSearchUninvoicedVisits->setChecked(false);
+}

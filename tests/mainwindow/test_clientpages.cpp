@@ -1,0 +1,637 @@
+#include "app/ResourceStrings.h"
+#include "app/RuvoApplication.h"
+#include "clients/ClientUnit.h"
+#include "controls/RuvoComponents.h"
+#include "mainwindow/ClientDataPage.h"
+#include "mainwindow/ClientListPage.h"
+#include "mainwindow/ClientSearchPage.h"
+#include "mainwindow/Forms.h"
+#include "mainwindow/MainForm.h"
+#include "storage/DatabaseUnit.h"
+#include "storage/SettingsUnit.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiTestSupport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <atomic>
+#include <thread>
+
+class TestClientPages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    // navigation
+    void historyKeepsHundred();
+    void sectionButtonForShownPage();
+    void breadcrumbTexts_data();
+    void breadcrumbTexts();
+    void breadcrumbReturnsToSearch();
+    void clientsWithoutCurrentClient();
+    void ctrlTab();
+    void statusResets();
+    // search and list
+    void searchEditAutosaveBack();
+    void enterSearchesOnlyFromTextEdits();
+    void sortByColumns();
+    void showDeletedFromSearchPage();
+    void emptyResult();
+    void rightClickSelects();
+    void frontPageClientCount();
+    // client data
+    void deleteAndRestore();
+    void undoRightAfterOpen();
+    void anotherClientStoresEdits();
+    void choiceListStoresNumber();
+    void guardianKeys();
+    void missingGuardian();
+    void dependents();
+    void layouts();
+    void failedSaveKeepsEdits();
+
+private:
+    int addClient(const QString& last, const QString& first, const QString& extra = QString());
+    std::unique_ptr<TFormMain> start();
+    void search(const QString& name = QString());
+    void openRow(int row);
+    QStringList listNames() const;
+    template <typename T> T* w(const char* name) const { return child<T>(m_form.get(), name); }
+
+    std::unique_ptr<TFormMain> m_form;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+};
+
+void TestClientPages::initTestCase()
+{
+    InitRuvoResources();
+}
+
+void TestClientPages::init()
+{
+    QDir(GetSettingsDir()).removeRecursively();
+    QDir().mkpath(GetSettingsDir());
+    RuvoApplication::instance()->CancelTermination();
+    TRuvoDatabase db;
+    db.FileName = GetSettingsDir() + QLatin1String("ruvo.db");
+    db.CreateDatabase();
+    m_dialogs = std::make_unique<ScriptedDialogs>();
+}
+
+void TestClientPages::cleanup()
+{
+    m_form.reset();
+    m_dialogs.reset();
+    TRuvoDatabase::SetBusyTimings(10000, 1000);
+}
+
+int TestClientPages::addClient(const QString& last, const QString& first, const QString& extra)
+{
+    TRuvoDatabase db;
+    db.FileName = GetSettingsDir() + QLatin1String("ruvo.db");
+    TClient client(db, -1);
+    client.SetLastName(last);
+    client.SetFirstNames(first);
+    client.Save();
+    if (!extra.isEmpty())
+        db.ExecSQL(QStringLiteral("update Client set %1 where ID=%2").arg(extra).arg(client.ID()));
+    return client.ID();
+}
+
+std::unique_ptr<TFormMain> TestClientPages::start()
+{
+    auto form = std::make_unique<TFormMain>();
+    CreateForms(form.get());
+    form->show();
+    form->activateWindow();
+    if (!QTest::qWaitForWindowActive(form.get()))
+        qWarning("the main window did not become active");
+    return form;
+}
+
+void TestClientPages::search(const QString& name)
+{
+    m_form->ActionClientsExecute();
+    if (m_form->CurrentPage() != mpClientSearch)
+        m_form->SetPage(mpClientSearch, true);
+    w<QLineEdit>("EditSearchName")->setText(name);
+    w<QPushButton>("ButtonSearch")->click();
+}
+
+void TestClientPages::openRow(int row)
+{
+    m_form->ListPage()->SelectRow(row);
+    w<QPushButton>("ButtonSelectClient")->click();
+}
+
+QStringList TestClientPages::listNames() const
+{
+    auto* view = w<QTreeView>("ListViewClients");
+    QStringList names;
+    for (int i = 0; i < view->model()->rowCount(); ++i)
+        names << view->model()->index(i, 2).data().toString();
+    return names;
+}
+
+// --- navigation -----------------------------------------------------------------------------------
+
+void TestClientPages::historyKeepsHundred()
+{
+    m_form = start();
+    const TMainPage cycle[] = {mpClientSearch, mpClientList, mpFrontPage};
+    for (int i = 0; i < 150; ++i)
+        m_form->SetPage(cycle[i % 3], true);
+    QCOMPARE(m_form->History().size(), 100);
+    for (int i = 0; i < 101; ++i)
+        QTest::keyClick(m_form.get(), Qt::Key_Escape);
+    QCOMPARE(m_form->CurrentPage(), mpFrontPage);
+    QVERIFY(m_form->History().isEmpty());
+    QTest::keyClick(m_form.get(), Qt::Key_Escape);
+    QCOMPARE(m_form->CurrentPage(), mpFrontPage);
+}
+
+void TestClientPages::sectionButtonForShownPage()
+{
+    addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
+    m_form = start();
+    search();
+    const qsizetype entries = m_form->History().size();
+    addClient(QStringLiteral("Berg"), QStringLiteral("Bo"));
+    w<QAction>("ActionClients")->trigger(); // already on the list
+    QCOMPARE(m_form->History().size(), entries);
+    QCOMPARE(listNames(), (QStringList{"Aalto, Aino", "Berg, Bo"})); // but the list was refreshed
+    w<QAction>("ActionFrontPage")->trigger();
+    w<QAction>("ActionFrontPage")->trigger();
+    QCOMPARE(m_form->History().size(), entries + 1);
+}
+
+void TestClientPages::breadcrumbTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("30 characters") << QString(30, QLatin1Char('a')) << QString(30, QLatin1Char('a'));
+    QTest::newRow("31 characters") << QString(31, QLatin1Char('b')) << QString(30, QLatin1Char('b')) + "...";
+}
+
+void TestClientPages::breadcrumbTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    m_form = start();
+    m_form->SetBreadcrumbs(text, mpClientSearch);
+    const QList<QLabel*> labels = w<QWidget>("PanelTitleLeft")->findChildren<QLabel*>();
+    QCOMPARE(labels.size(), 2);
+    QCOMPARE(labels[0]->text(), shown);
+    QCOMPARE(labels[0]->toolTip(), text);
+    QCOMPARE(labels[0]->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(labels[1]->text(), QStringLiteral(" > "));
+}
+
+void TestClientPages::breadcrumbReturnsToSearch()
+{
+    addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
+    m_form = start();
+    search();
+    openRow(0);
+    QCOMPARE(m_form->CurrentPage(), mpClientData);
+    QCOMPARE(m_form->History(), (QList<TMainPage>{mpFrontPage, mpClientSearch, mpClientList}));
+    const QList<QLabel*> labels = w<QWidget>("PanelTitleLeft")->findChildren<QLabel*>();
+    QCOMPARE(labels[0]->text(), QStringLiteral("Haku"));
+    QTest::mouseClick(labels[0], Qt::LeftButton);
+    QCOMPARE(m_form->CurrentPage(), mpClientData); // the navigation waits until the click has ended
+    QTRY_COMPARE(m_form->CurrentPage(), mpClientSearch);
+    QCOMPARE(m_form->History(), QList<TMainPage>{mpFrontPage});
+}
+
+void TestClientPages::clientsWithoutCurrentClient()
+{
+    m_form = start();
+    m_form->SetPage(mpClientData, true); // the client page was shown, but no client is current
+    m_form->SetPage(mpFrontPage, true);
+    w<QAction>("ActionClients")->trigger();
+    QCOMPARE(m_form->CurrentPage(), mpClientList);
+}
+
+void TestClientPages::ctrlTab()
+{
+    addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
+    m_form = start();
+    // On the front page the key is left to the focused control.
+    class Probe : public QWidget
+    {
+    public:
+        using QWidget::QWidget;
+        int received = 0;
+
+    protected:
+        void keyPressEvent(QKeyEvent* event) override { received += event->key() == Qt::Key_Tab ? 1 : 0; }
+    } probe(w<QWidget>("PanelFrontPage"));
+    probe.setFocusPolicy(Qt::StrongFocus);
+    probe.show();
+    probe.setFocus();
+    QTest::keyClick(&probe, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(probe.received, 1);
+    QCOMPARE(m_form->CurrentPage(), mpFrontPage);
+
+    search();
+    openRow(0);
+    auto* tabs = w<QTabWidget>("PageControlClient");
+    QCOMPARE(tabs->currentIndex(), 0);
+    QTest::keyClick(w<QWidget>("EditLastName"), Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(tabs->currentIndex(), 1);
+    QTest::keyClick(m_form.get(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(m_form.get(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(tabs->currentIndex(), tabs->count() - 1);
+}
+
+void TestClientPages::statusResets()
+{
+    m_form = start();
+    auto* status = w<QLabel>("LabelStatus");
+    m_form->ShowStatus(QStringLiteral("Tallentaa..."));
+    QVERIFY(status->isVisible());
+    QCOMPARE(status->text(), QStringLiteral("Tallentaa..."));
+    m_form->IdleTimerResetStatusTimer();
+    QCOMPARE(status->text(), QString());
+}
+
+// --- search and list ------------------------------------------------------------------------------
+
+void TestClientPages::searchEditAutosaveBack()
+{
+    addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
+    const int id = addClient(QStringLiteral("Berg"), QStringLiteral("Bo"));
+    m_form = start();
+    search();
+    QCOMPARE(m_form->CurrentPage(), mpClientList);
+    QCOMPARE(w<QLineEdit>("EditClientsFound")->text(), QStringLiteral("2"));
+    openRow(1);
+    QCOMPARE(m_form->CurrentClient()->ID(), id);
+    QCOMPARE(QApplication::focusWidget(), w<QWidget>("EditLastName"));
+
+    auto* edit = w<QLineEdit>("EditLastName");
+    edit->selectAll();
+    typeText(edit, QStringLiteral("Åström"));
+    // The title follows every keystroke; the database only the autosave.
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("Ruvo - Asiakastiedot - Åström, Bo"));
+    QCOMPARE(
+        sqliteShell(m_form->Database()->FileName, QStringLiteral("select LastName from Client where ID=%1").arg(id)),
+        QStringLiteral("Berg"));
+    m_form->IdleTimerSaveClientTimer();
+    QCOMPARE(
+        sqliteShell(m_form->Database()->FileName, QStringLiteral("select LastName from Client where ID=%1").arg(id)),
+        QStringLiteral("Åström"));
+    QTest::keyClick(m_form.get(), Qt::Key_Escape);
+    QCOMPARE(m_form->CurrentPage(), mpClientList);
+    QCOMPARE(listNames(), (QStringList{"Aalto, Aino", "Åström, Bo"}));
+    QCOMPARE(m_form->ListPage()->SelectedClientID(), id); // the selection stayed on the client
+}
+
+void TestClientPages::enterSearchesOnlyFromTextEdits()
+{
+    m_form = start();
+    m_form->SetPage(mpClientSearch, true);
+    QTest::keyClick(w<TRuvoDateEdit>("DateEditSearchVisitBegin")->Edit(), Qt::Key_Return);
+    QCOMPARE(m_form->CurrentPage(), mpClientSearch);
+    for (const char* name : {"EditSearchName", "EditSearchAddress", "EditSearchPhone", "EditSearchEmail",
+                             "EditSearchIdentityNumber", "EditSearchOccupation", "EditSearchVisitReason"}) {
+        m_form->SetPage(mpClientSearch, true);
+        QTest::keyClick(w<QWidget>(name), Qt::Key_Return);
+        QVERIFY2(m_form->CurrentPage() == mpClientList, name);
+    }
+}
+
+void TestClientPages::sortByColumns()
+{
+    addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
+    const int berg = addClient(QStringLiteral("Berg"), QStringLiteral("Bo"));
+    addClient(QStringLiteral("Castrén"), QStringLiteral("Cecilia"));
+    TRuvoDatabase db;
+    db.FileName = GetSettingsDir() + QLatin1String("ruvo.db");
+    db.ExecSQL(QStringLiteral("insert into Visit (ClientID, Date, Deleted) values (1, '2024-05-01', 0), "
+                              "(3, '2024-05-01', 0), (2, '2023-01-01', 0)"));
+    m_form = start();
+    search();
+    QCOMPARE(listNames(), (QStringList{"Aalto, Aino", "Berg, Bo", "Castrén, Cecilia"}));
+    m_form->ListPage()->SelectRow(1);
+    QHeaderView* header = w<QTreeView>("ListViewClients")->header();
+    emit header->sectionClicked(2); // name again: descending
+    QCOMPARE(listNames(), (QStringList{"Castrén, Cecilia", "Berg, Bo", "Aalto, Aino"}));
+    emit header->sectionClicked(4); // last visit, still descending, names descending within a date
+    QCOMPARE(listNames(), (QStringList{"Castrén, Cecilia", "Aalto, Aino", "Berg, Bo"}));
+    QCOMPARE(m_form->ListPage()->SelectedClientID(), berg);
+    QCOMPARE(m_form->ListPage()->SelectedIndex(), 2);
+}
+
+void TestClientPages::showDeletedFromSearchPage()
+{
+    addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
+    addClient(QStringLiteral("Poistettu"), QStringLiteral("Pekka"), QStringLiteral("Deleted=1"));
+    m_form = start();
+    m_form->SetPage(mpClientSearch, true);
+    w<QCheckBox>("CheckBoxShowDeletedClients")->setChecked(true);
+    QCOMPARE(m_form->CurrentPage(), mpClientList);
+    QCOMPARE(listNames(), (QStringList{"Aalto, Aino", "Poistettu, Pekka"}));
+    auto* model = w<QTreeView>("ListViewClients")->model();
+    QCOMPARE(model->index(1, 6).data().toString(), QStringLiteral("poistettu"));
+    QCOMPARE(model->index(0, 6).data().toString(), QString());
+}
+
+void TestClientPages::emptyResult()
+{
+    addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
+    m_form = start();
+    search(QStringLiteral("Ei ketään"));
+    QCOMPARE(listNames(), QStringList{});
+    QCOMPARE(w<QLineEdit>("EditClientsFound")->text(), QStringLiteral("0"));
+    w<QPushButton>("ButtonSelectClient")->click();
+    QCOMPARE(m_form->CurrentPage(), mpClientList);
+}
+
+void TestClientPages::rightClickSelects()
+{
+    addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
+    addClient(QStringLiteral("Berg"), QStringLiteral("Bo"));
+    m_form = start();
+    search();
+    auto* view = w<QTreeView>("ListViewClients");
+    QCOMPARE(m_form->ListPage()->SelectedIndex(), 0);
+    const QRect second = view->visualRect(view->model()->index(1, 2));
+    QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier, second.center());
+    QCOMPARE(m_form->ListPage()->SelectedIndex(), 1);
+    auto* popup = m_form->findChild<QMenu*>(QStringLiteral("PopupMenuClient"));
+    QVERIFY(popup);
+    QTest::mouseRelease(view->viewport(), Qt::RightButton, Qt::NoModifier, second.center());
+    popup->close();
+}
+
+void TestClientPages::frontPageClientCount()
+{
+    addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
+    addClient(QStringLiteral("Berg"), QStringLiteral("Bo"));
+    m_form = start();
+    search(QStringLiteral("Berg"));
+    m_form->SetPage(mpFrontPage, true);
+    QTest::mouseClick(w<QLabel>("LabelFrontPageClientCount"), Qt::LeftButton);
+    QCOMPARE(m_form->CurrentPage(), mpClientList);
+    QCOMPARE(listNames().size(), 2); // every client, whatever the search page still shows
+    QCOMPARE(w<QLineEdit>("EditSearchName")->text(), QStringLiteral("Berg"));
+    QTest::keyClick(m_form.get(), Qt::Key_Escape);
+    QCOMPARE(m_form->CurrentPage(), mpClientSearch);
+    QTest::keyClick(m_form.get(), Qt::Key_Escape);
+    QCOMPARE(m_form->CurrentPage(), mpFrontPage);
+}
+
+// --- client data ----------------------------------------------------------------------------------
+
+void TestClientPages::deleteAndRestore()
+{
+    const int id = addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
+    m_form = start();
+    search();
+    openRow(0);
+    w<QPushButton>("ButtonDeleteClient")->click();
+    QCOMPARE(w<QLabel>("LabelTitle")->text(), QStringLiteral("Asiakastiedot - Aalto, Aino (poistettu)"));
+    const QString file = m_form->Database()->FileName;
+    QCOMPARE(sqliteShell(file, QStringLiteral("select Deleted from Client where ID=%1").arg(id)), QStringLiteral("1"));
+    typeText(w<QLineEdit>("EditPhone"), QStringLiteral("1"));
+    m_form->IdleTimerSaveClientTimer();
+    QCOMPARE(sqliteShell(file, QStringLiteral("select Deleted, Phone from Client where ID=%1").arg(id)),
+             QStringLiteral("0|1"));
+    QCOMPARE(w<QLabel>("LabelTitle")->text(), QStringLiteral("Asiakastiedot - Aalto, Aino"));
+}
+
+void TestClientPages::undoRightAfterOpen()
+{
+    addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"), QStringLiteral("Deleted=1, Phone='040'"));
+    m_form = start();
+    w<QCheckBox>("CheckBoxShowDeletedClients")->setChecked(true);
+    openRow(0);
+    QVERIFY(m_form->CurrentClient()->Deleted());
+    w<QAction>("ActionUndoChanges")->trigger();
+    QVERIFY(!m_form->CurrentClient()->Deleted());
+    QCOMPARE(w<QLineEdit>("EditPhone")->text(), QStringLiteral("040"));
+    QCOMPARE(w<QLabel>("LabelTitle")->text(), QStringLiteral("Asiakastiedot - Aalto, Aino"));
+}
+
+void TestClientPages::anotherClientStoresEdits()
+{
+    const int first = addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
+    addClient(QStringLiteral("Berg"), QStringLiteral("Bo"));
+    m_form = start();
+    search();
+    openRow(0);
+    typeText(w<QLineEdit>("EditEmail"), QStringLiteral("aino@example.fi"));
+    QTest::keyClick(m_form.get(), Qt::Key_Escape); // back to the list: the page is left
+    openRow(1);
+    QCOMPARE(
+        sqliteShell(m_form->Database()->FileName, QStringLiteral("select Email from Client where ID=%1").arg(first)),
+        QStringLiteral("aino@example.fi"));
+
+    // Showing another client directly also stores first, with the saving text.
+    typeText(w<QLineEdit>("EditEmail"), QStringLiteral("bo@example.fi"));
+    m_form->ShowClient(std::make_unique<TClient>(*m_form->Database(), first));
+    QCOMPARE(
+        sqliteShell(m_form->Database()->FileName, QStringLiteral("select Email from Client where LastName='Berg'")),
+        QStringLiteral("bo@example.fi"));
+    QCOMPARE(w<QLineEdit>("EditLastName")->text(), QStringLiteral("Aalto"));
+}
+
+void TestClientPages::choiceListStoresNumber()
+{
+    const int id = addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
+    m_form = start();
+    search();
+    openRow(0);
+    auto* marital = w<QComboBox>("ComboBoxMaritalStatus");
+    QCOMPARE(marital->count(), 12);
+    QCOMPARE(marital->itemText(11), QStringLiteral("kuollut"));
+    QCOMPARE(w<QComboBox>("ComboBoxBloodType")->itemText(8), QStringLiteral("AB-          "));
+    marital->setCurrentIndex(11);
+    m_form->IdleTimerSaveClientTimer();
+    QCOMPARE(sqliteShell(m_form->Database()->FileName,
+                         QStringLiteral("select MaritalStatus from Client where ID=%1").arg(id)),
+             QStringLiteral("11"));
+}
+
+void TestClientPages::guardianKeys()
+{
+    const int guardian = addClient(QStringLiteral("Huoltaja"), QStringLiteral("Hanna"));
+    addClient(QStringLiteral("Lapsi"), QStringLiteral("Leo"), QStringLiteral("GuardianID=%1").arg(guardian));
+    m_form = start();
+    search(QStringLiteral("Lapsi"));
+    openRow(0);
+    auto* edit = w<QLineEdit>("EditGuardian");
+    auto* label = w<QLabel>("LabelGuardian");
+    QCOMPARE(edit->text(), QStringLiteral("Huoltaja, Hanna"));
+    QVERIFY(label->font().underline());
+    QCOMPARE(label->cursor().shape(), Qt::PointingHandCursor);
+
+    bool opened = false;
+    whenModal([&](QWidget* modal) {
+        opened = modal->objectName() == QLatin1String("TFormGuardianSelection");
+        child<QPushButton>(modal, "ButtonCancel")->click();
+    });
+    QTest::keyClick(edit, Qt::Key_A);
+    QVERIFY(opened);
+    QCOMPARE(edit->text(), QStringLiteral("Huoltaja, Hanna")); // cancelling changes nothing
+
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QCOMPARE(edit->text(), QString());
+    QVERIFY(!label->font().underline());
+    QCOMPARE(m_form->CurrentClient()->GuardianID(), 0);
+}
+
+void TestClientPages::missingGuardian()
+{
+    addClient(QStringLiteral("Orpo"), QStringLiteral("Olli"), QStringLiteral("GuardianID=999, Phone='050'"));
+    m_form = start();
+    search();
+    openRow(0);
+    QCOMPARE(m_dialogs->script.shown,
+             QStringList{QStringLiteral("Virhe: Failed to find an existing client with ID 999")});
+    QCOMPARE(w<QLineEdit>("EditPhone")->text(), QStringLiteral("050"));
+    QCOMPARE(w<QLabel>("LabelTitle")->text(), QStringLiteral("Asiakastiedot - Orpo, Olli"));
+    QVERIFY(w<QLineEdit>("EditLastName")->isEnabled());
+}
+
+void TestClientPages::dependents()
+{
+    const int parent = addClient(QStringLiteral("Vanhempi"), QStringLiteral("Ville"));
+    addClient(QStringLiteral("Lapsi"), QStringLiteral("Aapo"), QStringLiteral("GuardianID=%1").arg(parent));
+    addClient(QStringLiteral("Lapsi"), QStringLiteral("Bea"), QStringLiteral("GuardianID=%1").arg(parent));
+    m_form = start();
+    search(QStringLiteral("Vanhempi"));
+    openRow(0);
+    auto* list = w<QTreeWidget>("ListViewDependents");
+    auto names = [list] {
+        QStringList result;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            result << list->topLevelItem(i)->text(2);
+        return result;
+    };
+    QCOMPARE(names(), (QStringList{"Lapsi, Aapo", "Lapsi, Bea"}));
+    emit list->header()->sectionClicked(2);
+    QCOMPARE(names(), (QStringList{"Lapsi, Bea", "Lapsi, Aapo"}));
+    emit list->header()->sectionClicked(2);
+    QCOMPARE(names(), (QStringList{"Lapsi, Aapo", "Lapsi, Bea"}));
+
+    w<QPushButton>("ButtonAddDependent")->click();
+    QCOMPARE(m_form->CurrentClient()->GuardianID(), parent);
+    QCOMPARE(w<QLineEdit>("EditGuardian")->text(), QStringLiteral("Vanhempi, Ville"));
+    typeText(w<QLineEdit>("EditLastName"), QStringLiteral("Lapsi"));
+    typeText(w<QLineEdit>("EditFirstNames"), QStringLiteral("Cecilia"));
+    m_form->IdleTimerSaveClientTimer();
+    // Back on the guardian: the new dependent is listed.
+    QTest::mouseClick(w<QLabel>("LabelGuardian"), Qt::LeftButton);
+    QCOMPARE(m_form->CurrentClient()->ID(), parent);
+    QCOMPARE(names(), (QStringList{"Lapsi, Aapo", "Lapsi, Bea", "Lapsi, Cecilia"}));
+}
+
+void TestClientPages::layouts()
+{
+    addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
+    {
+        m_form = start();
+        search();
+        openRow(0);
+        QVERIFY(w<QTabWidget>("PageControlClient")->isVisible());
+        w<QCheckBox>("CheckBoxClientTabs")->setChecked(false);
+        QVERIFY(!w<QTabWidget>("PageControlClient")->isVisible());
+        auto* box = w<TRuvoScrollBox>("ScrollBoxClientData");
+        QVERIFY(box->isVisible());
+        for (const char* panel : {"PanelClientInfo", "PanelHealthTitle", "PanelHealth", "PanelMedicalBackground",
+                                  "PanelDependents", "PanelAttachments"})
+            QVERIFY2(box->widget()->isAncestorOf(w<QWidget>(panel)), panel);
+        QCOMPARE(w<QWidget>("PanelDependents")->height(), 250);
+        m_form.reset();
+    }
+    {
+        TRuvoLocalSettings settings;
+        settings.SetFileName(GetSettingsDir() + QLatin1String("settings.xml"));
+        QCOMPARE(settings.GetValue(QStringLiteral("ClientTabs"), true), false);
+    }
+    m_form = start();
+    QVERIFY(!w<QCheckBox>("CheckBoxClientTabs")->isChecked());
+    w<QCheckBox>("CheckBoxClientTabs")->setChecked(true);
+    QVERIFY(w<QWidget>("ScrollBoxClientInfo")->isAncestorOf(w<QWidget>("PanelClientInfo")));
+    QVERIFY(w<QWidget>("TabSheetAttachments")->isAncestorOf(w<QWidget>("PanelAttachments")));
+}
+
+namespace {
+
+// Another program holding the file's write lock until told to let go.
+class LockHolder
+{
+public:
+    explicit LockHolder(const QString& path)
+    {
+        m_thread = std::thread([this, path] {
+            TRuvoDatabase other;
+            other.FileName = path;
+            other.ExecSQL(QStringLiteral("BEGIN EXCLUSIVE"));
+            m_locked = true;
+            while (!m_release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            other.ExecSQL(QStringLiteral("COMMIT"));
+        });
+        while (!m_locked)
+            std::this_thread::yield();
+    }
+    void release()
+    {
+        m_release = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    ~LockHolder() { release(); }
+
+private:
+    std::atomic<bool> m_locked{false};
+    std::atomic<bool> m_release{false};
+    std::thread m_thread;
+};
+
+} // namespace
+
+void TestClientPages::failedSaveKeepsEdits()
+{
+    const int id = addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
+    TRuvoDatabase::SetBusyTimings(50, 1);
+    m_form = start();
+    search();
+    openRow(0);
+    typeText(w<QLineEdit>("EditPhone"), QStringLiteral("0401"));
+    {
+        LockHolder lock(m_form->Database()->FileName);
+        m_form->IdleTimerSaveClientTimer();
+        QCOMPARE(m_dialogs->script.shown.size(), 1);
+        QVERIFY2(m_dialogs->script.shown[0].startsWith(QLatin1String("Virhe: Database error 5 (SQLITE_BUSY")),
+                 qPrintable(m_dialogs->script.shown[0]));
+        QVERIFY(m_form->CurrentClient()->Modified());
+        // Leaving the page reports the same and goes on.
+        m_form->SetPage(mpFrontPage, true);
+        QCOMPARE(m_form->CurrentPage(), mpFrontPage);
+        QVERIFY2(m_dialogs->script.shown.size() == 2, qPrintable(m_dialogs->script.shown.join(QLatin1Char('\n'))));
+    }
+    m_form->IdleTimerSaveClientTimer();
+    QVERIFY(!m_form->CurrentClient()->Modified());
+    QCOMPARE(sqliteShell(m_form->Database()->FileName, QStringLiteral("select Phone from Client where ID=%1").arg(id)),
+             QStringLiteral("0401"));
+}
+
+RUVO_TEST_MAIN(TestClientPages, RuvoApplication)
+#include "test_clientpages.moc"
