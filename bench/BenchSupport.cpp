@@ -2,6 +2,7 @@
 
 #include "app/UtilsUnit.h"
 #include "storage/DatabaseUnit.h"
+#include "storage/SettingsUnit.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -131,4 +132,21 @@ double MedianMs(int runs, const std::function<void()>& work)
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+BenchWindowEnvironment::BenchWindowEnvironment()
+{
+    qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+void UseDatabase(const QString& path)
+{
+    QDir(GetSettingsDir()).removeRecursively();
+    QDir().mkpath(GetSettingsDir());
+    TRuvoLocalSettings settings;
+    settings.SetFileName(GetSettingsDir() + QLatin1String("settings.xml"));
+    if (!path.isEmpty())
+        settings.SetValue(QStringLiteral("Database"), path);
 }

@@ -52,18 +52,10 @@ void ensureBusyClient(const QString& path)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchWindowEnvironment environment;
     const QString path = EnsureBenchDatabase();
     ensureBusyClient(path);
-    {
-        QDir().mkpath(GetSettingsDir());
-        TRuvoLocalSettings settings;
-        settings.SetFileName(GetSettingsDir() + QLatin1String("settings.xml"));
-        settings.SetValue(QStringLiteral("Database"), path);
-    }
+    UseDatabase(path);
     RuvoApplication app(argc, argv);
     InitRuvoResources();
     UserDialogs::Script quiet;

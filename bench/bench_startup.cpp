@@ -36,16 +36,6 @@ double startOnce()
     return ms;
 }
 
-void useDatabase(const QString& path)
-{
-    QDir(GetSettingsDir()).removeRecursively();
-    QDir().mkpath(GetSettingsDir());
-    TRuvoLocalSettings settings;
-    settings.SetFileName(GetSettingsDir() + QLatin1String("settings.xml"));
-    if (!path.isEmpty())
-        settings.SetValue(QStringLiteral("Database"), path);
-}
-
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -56,10 +46,7 @@ double median(std::vector<double> values)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchWindowEnvironment environment;
     const QString big = EnsureBenchDatabase();
     RuvoApplication app(argc, argv);
     InitRuvoResources();
@@ -70,15 +57,15 @@ int main(int argc, char** argv)
     const int runs = 7;
     std::vector<double> fresh;
     for (int i = 0; i < runs; ++i) {
-        useDatabase(QString());
+        UseDatabase(QString());
         fresh.push_back(startOnce()); // creates ruvo.db each time
     }
     std::vector<double> existing;
-    useDatabase(QString());
+    UseDatabase(QString());
     startOnce(); // makes the database the timed starts open
     for (int i = 0; i < runs; ++i)
         existing.push_back(startOnce());
-    useDatabase(big);
+    UseDatabase(big);
     const double bigFirst = startOnce(); // may include the periodic vacuum of 470 MB
     std::vector<double> bigStarts;
     for (int i = 0; i < runs; ++i)
