@@ -12,6 +12,9 @@ TAttachmentDialog::TAttachmentDialog(QWidget* parent) : QDialog(parent), m_ui(st
     connect(m_ui->ButtonSave, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_ui->ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_ui->ButtonBrowse, &QToolButton::clicked, this, &TAttachmentDialog::ButtonBrowseClick);
+    // Nothing to store without a file.
+    connect(m_ui->EditFileName, &QLineEdit::textChanged, this,
+            [this](const QString& name) { m_ui->ButtonSave->setEnabled(!name.trimmed().isEmpty()); });
 }
 
 TAttachmentDialog::~TAttachmentDialog() = default;
@@ -19,6 +22,7 @@ TAttachmentDialog::~TAttachmentDialog() = default;
 int TAttachmentDialog::Execute(const QString& fileName, const QString& description)
 {
     m_ui->EditFileName->setText(fileName);
+    m_ui->ButtonSave->setEnabled(!fileName.trimmed().isEmpty());
     m_ui->EditFileName->setReadOnly(!fileName.isEmpty());
     m_ui->ButtonBrowse->setEnabled(fileName.isEmpty());
     m_ui->MemoDescription->setPlainText(description);

@@ -44,14 +44,13 @@ TFrameAttachments::TFrameAttachments(QWidget* parent) : QWidget(parent), m_ui(st
 
 TFrameAttachments::~TFrameAttachments() = default;
 
-void TFrameAttachments::SetOwner(TRuvoDatabase* database, int clientID, int visitID, int visitClientID)
+void TFrameAttachments::SetOwner(TRuvoDatabase* database, int clientID, int visitID)
 {
     Detach();
     m_database = database;
     m_attachments = database ? std::make_unique<TAttachments>(*database) : nullptr;
     m_clientID = clientID;
     m_visitID = visitID;
-    m_visitClientID = visitClientID;
     Refill();
 }
 
@@ -104,8 +103,7 @@ void TFrameAttachments::ButtonAddClick()
         return;
     {
         BusyCursor busy;
-        m_attachments->AddAttachment(m_clientID, m_visitID, m_visitClientID, path, dialog.Description(),
-                                     QFileInfo(path).fileName());
+        m_attachments->AddAttachment(m_clientID, m_visitID, path, dialog.Description(), QFileInfo(path).fileName());
     }
     Refill();
 }

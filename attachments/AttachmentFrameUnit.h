@@ -19,8 +19,9 @@ public:
     explicit TFrameAttachments(QWidget* parent = nullptr);
     ~TFrameAttachments() override;
 
-    // A visit's attachments when visitID is set (with that visit's client), else the client's own.
-    void SetOwner(TRuvoDatabase* database, int clientID, int visitID = 0, int visitClientID = 0);
+    // A visit's attachments when visitID is set, else the client's own; clientID is always the client
+    // (for a visit, the visit's client).
+    void SetOwner(TRuvoDatabase* database, int clientID, int visitID = 0);
     void Detach();
     void Refill();
 
@@ -39,5 +40,4 @@ private:
     std::unique_ptr<TAttachments> m_attachments;
     int m_clientID = 0;
     int m_visitID = 0;
-    int m_visitClientID = 0;
 };

@@ -53,15 +53,16 @@ qint64 TAttachments::Size(int i) const
     return m_database.Fields()[5].AsLargeInt();
 }
 
-void TAttachments::AddAttachment(int clientID, int visitID, int visitClientID, const QString& path,
-                                 const QString& description, const QString& fileName)
+void TAttachments::AddAttachment(int clientID, int visitID, const QString& path, const QString& description,
+                                 const QString& fileName)
 {
-    if (clientID == 0 && visitID == 0)
+    // Every attachment has its client, a visit's attachment too.
+    if (clientID == 0)
         throw ERuvoError(QStringLiteral("Cannot create a new attachment for unspecified client"));
     QString sql;
     if (visitID != 0)
         sql = QLatin1String("insert into Attachment (ClientID, VisitID, FileName, Description, Size, Data) values (") +
-              QString::number(visitClientID) + QLatin1String(", ") + QString::number(visitID);
+              QString::number(clientID) + QLatin1String(", ") + QString::number(visitID);
     else
         sql = QLatin1String("insert into Attachment (ClientID, FileName, Description, Size, Data) values (") +
               QString::number(clientID);

@@ -26,8 +26,9 @@ public:
     QString Description(int i) const;
     qint64 Size(int i) const;
 
-    // clientID is used when there is no visit; with a visit its client is taken.
-    void AddAttachment(int clientID, int visitID, int visitClientID, const QString& path, const QString& description,
+    // clientID is the client the file belongs to, for a visit's attachment the visit's client (visitID 0: the
+    // client's own attachment).
+    void AddAttachment(int clientID, int visitID, const QString& path, const QString& description,
                        const QString& fileName);
     void SetDescription(int id, const QString& description);
     bool DeleteAttachment(int id);

@@ -209,7 +209,7 @@ void ClientDataPage::ButtonSelectDependentClick()
     const QTreeWidgetItem* row = m_ui->ListViewDependents->currentItem();
     if (!row || !row->isSelected())
         return;
-    m_main.ShowClient(std::make_unique<TClient>(*m_main.Database(), row->text(1).toInt()));
+    m_main.ShowClientByID(row->text(1).toInt());
     m_ui->PageControlClient->setCurrentWidget(m_ui->TabSheetClientInfo);
     ScrollToTop();
 }
@@ -219,7 +219,7 @@ void ClientDataPage::ButtonAddDependentClick()
     if (!m_main.CurrentClient())
         return;
     const int guardian = m_main.CurrentClient()->ID();
-    m_main.ShowClient(m_main.Clients()->NewClient());
+    m_main.ShowNewClient();
     m_main.CurrentClient()->SetGuardianID(guardian);
     ShowGuardian();
     m_ui->PageControlClient->setCurrentWidget(m_ui->TabSheetClientInfo);
@@ -252,7 +252,7 @@ void ClientDataPage::LabelGuardianClick()
     if (!client || client->GuardianID() == 0)
         return;
     const int guardian = client->GuardianID();
-    reported([&] { m_main.ShowClient(std::make_unique<TClient>(*m_main.Database(), guardian)); });
+    reported([&] { m_main.ShowClientByID(guardian); });
 }
 
 bool ClientDataPage::eventFilter(QObject* watched, QEvent* event)
@@ -287,47 +287,61 @@ void ClientDataPage::ArrangeClientPage()
 {
     const bool tabs = m_ui->CheckBoxClientTabs->isChecked();
     m_main.LocalSettings().SetValue(QStringLiteral("ClientTabs"), tabs);
-    setUpdatesEnabled(false);
+    // Nothing is drawn half-arranged, also when a step fails.
+    struct Suspended
+    {
+        QWidget* page;
+        explicit Suspended(QWidget* w) : page(w) { page->setUpdatesEnabled(false); }
+        ~Suspended() { page->setUpdatesEnabled(true); }
+    } suspended(this);
     Ui::ClientDataPage& ui = *m_ui;
     QWidget* const titles[] = {ui.PanelHealthTitle, ui.PanelMedicalBackgroundTitle, ui.PanelDependentsTitle,
                                ui.PanelAttachmentsTitle};
+    QWidget* const lists[] = {ui.PanelDependents, ui.PanelAttachments};
     if (tabs) {
-        auto into = [](QWidget* panel, QWidget* contents, int stretchAt) {
-            auto* layout = static_cast<QBoxLayout*>(contents->layout());
-            layout->insertWidget(stretchAt, panel);
+        auto into = [](QWidget* panel, QWidget* contents) {
+            static_cast<QBoxLayout*>(contents->layout())->insertWidget(0, panel);
         };
-        into(ui.PanelClientInfo, ui.ScrollBoxClientInfoContents, 0);
-        into(ui.PanelHealth, ui.ScrollBoxHealthContents, 0);
-        into(ui.PanelMedicalBackground, ui.ScrollBoxMedicalBackgroundContents, 0);
-        for (auto [panel, sheet] : {std::pair<QWidget*, QWidget*>{ui.PanelDependents, ui.TabSheetDependents},
-                                    std::pair<QWidget*, QWidget*>{ui.PanelAttachments, ui.TabSheetAttachments}}) {
-            panel->setMinimumHeight(0);
-            panel->setMaximumHeight(QWIDGETSIZE_MAX);
-            sheet->layout()->addWidget(panel);
+        into(ui.PanelClientInfo, ui.ScrollBoxClientInfoContents);
+        into(ui.PanelHealth, ui.ScrollBoxHealthContents);
+        into(ui.PanelMedicalBackground, ui.ScrollBoxMedicalBackgroundContents);
+        QWidget* const sheets[] = {ui.TabSheetDependents, ui.TabSheetAttachments};
+        for (int i = 0; i < 2; ++i) {
+            lists[i]->setMinimumSize(0, 0);
+            lists[i]->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            sheets[i]->layout()->addWidget(lists[i]);
         }
         for (QWidget* title : titles)
             title->hide();
         ui.ScrollBoxClientData->hide();
         ui.PageControlClient->show();
     } else {
-        // One scrolling page: each section under its title bar, in the order of the tabs.
+        // One scrolling page: each section under its title bar, in the order of the tabs, 3 pixels apart.
+        // Title bars sit 8 pixels in and are 16 narrower than the client panel; the two lists are as wide as
+        // it and 250 high.
         auto* layout = static_cast<QBoxLayout*>(ui.ScrollBoxClientDataContents->layout());
+        layout->setSpacing(3);
         QWidget* const order[] = {
             ui.PanelClientInfo,        ui.PanelHealthTitle,     ui.PanelHealth,     ui.PanelMedicalBackgroundTitle,
             ui.PanelMedicalBackground, ui.PanelDependentsTitle, ui.PanelDependents, ui.PanelAttachmentsTitle,
             ui.PanelAttachments};
         int position = 0;
         for (QWidget* panel : order)
-            layout->insertWidget(position++, panel);
-        for (QWidget* panel : {static_cast<QWidget*>(ui.PanelDependents), static_cast<QWidget*>(ui.PanelAttachments)})
-            panel->setFixedHeight(250);
-        for (QWidget* title : titles)
+            layout->insertWidget(position++, panel, 0, Qt::AlignLeft);
+        const int width = ui.PanelClientInfo->sizeHint().width();
+        for (QWidget* list : lists)
+            list->setFixedSize(width, 250);
+        for (QWidget* title : titles) {
+            title->setFixedWidth(width - 16);
+            layout->setAlignment(title, Qt::AlignLeft);
+            title->setContentsMargins(0, 0, 0, 0);
             title->show();
+        }
+        layout->setContentsMargins(0, 3, 0, 3);
         ui.PageControlClient->hide();
         ui.ScrollBoxClientData->show();
     }
     for (QWidget* panel :
          {ui.PanelClientInfo, ui.PanelHealth, ui.PanelMedicalBackground, ui.PanelDependents, ui.PanelAttachments})
         panel->show();
-    setUpdatesEnabled(true);
 }

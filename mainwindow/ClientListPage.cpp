@@ -211,10 +211,9 @@ void ClientListPage::ButtonSelectClientClick()
     const int row = SelectedIndex();
     if (row < 0)
         return;
-    // The row's own client, loaded by its ID: the search result may have been replaced since the fill.
-    auto client = std::make_unique<TClient>(*m_main.Database(), m_model->row(row).id);
+    // The row's own client by its ID: the search result may have been replaced since the fill.
     m_main.DataPage()->ui().PageControlClient->setCurrentWidget(m_main.DataPage()->ui().TabSheetClientInfo);
-    m_main.ShowClient(std::move(client));
+    m_main.ShowClientByID(m_model->row(row).id);
     m_main.SetPage(mpClientData, true);
 }
 

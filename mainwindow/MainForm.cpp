@@ -92,6 +92,7 @@ void TFormMain::FormCreate()
     m_currentPage = mpNone;
 
     IdleTimerResetStatus = new QTimer(this);
+    IdleTimerResetStatus->setObjectName(QStringLiteral("IdleTimerResetStatus"));
     IdleTimerResetStatus->setInterval(5000);
     connect(IdleTimerResetStatus, &QTimer::timeout, this, &TFormMain::IdleTimerResetStatusTimer);
     // The client autosave fires every 5 seconds on every page, from the start.
@@ -542,7 +543,7 @@ void TFormMain::focusPage(TMainPage page)
         break;
     }
     // Only a control that can take the focus gets it.
-    if (target && target->isEnabled() && target->focusPolicy() != Qt::NoFocus)
+    if (target && target->isEnabled() && target->isVisibleTo(this) && target->focusPolicy() != Qt::NoFocus)
         target->setFocus();
 }
 

@@ -93,6 +93,10 @@ public:
     void ShowClient(std::unique_ptr<TClient> client);
     // Fills the client page again from the current record.
     void RefillClient();
+    // Shows the client with that ID: the current record when it is that client, else the stored row.
+    void ShowClientByID(int id);
+    // Shows a new client, whose row is made at once.
+    void ShowNewClient();
     // Stores the current client when it has unsaved edits.
     void SaveCurrentClient();
     void UpdateClientTitle();
@@ -147,6 +151,7 @@ private:
     std::unique_ptr<TClient> m_currentClient;
     bool m_loadingClient = true;
     bool m_savingClient = false;
+    bool m_autosaveBusy = false;
     FrontPage* m_frontPage = nullptr;
     ClientSearchPage* m_searchPage = nullptr;
     ClientListPage* m_listPage = nullptr;

@@ -20,16 +20,19 @@
 
 namespace {
 
-// Sets a flag for the lifetime of the object, also when the scope is left by an exception.
+// Sets a flag for the lifetime of the object, then gives it the value it had (or the one given), also when
+// the scope is left by an exception.
 class FlagScope
 {
 public:
-    explicit FlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~FlagScope() { m_flag = false; }
+    explicit FlagScope(bool& flag) : m_flag(flag), m_after(flag) { m_flag = true; }
+    FlagScope(bool& flag, bool after) : m_flag(flag), m_after(after) { m_flag = true; }
+    ~FlagScope() { m_flag = m_after; }
     Q_DISABLE_COPY_MOVE(FlagScope)
 
 private:
     bool& m_flag;
+    bool m_after;
 };
 
 } // namespace
@@ -66,18 +69,33 @@ void TFormMain::ShowClient(std::unique_ptr<TClient> client)
     if (!client)
         return;
     if (client.get() != m_currentClient.get()) {
-        const FlagScope loading(m_loadingClient);
-        if (m_currentClient && m_currentClient->Modified()) {
-            // A failing save stops here and keeps the record on screen with its edits.
-            ShowStatus(RS(rssaving));
-            m_currentClient->Save();
-            ShowStatus(QString());
-        }
+        const FlagScope loading(m_loadingClient, false);
+        // A failing save stops here and keeps the record on screen with its edits.
+        SaveCurrentClient();
         m_currentClient.reset();
         m_dataPage->FrameAttachments()->Detach();
         m_currentClient = std::move(client);
     }
     fillClientPage(*m_currentClient);
+}
+
+void TFormMain::ShowClientByID(int id)
+{
+    // The shown record is stored before the other is read, so that the row read is the stored one; the
+    // record on screen is shown again as it is, with any edits it holds.
+    if (m_currentClient && m_currentClient->ID() == id) {
+        RefillClient();
+        return;
+    }
+    SaveCurrentClient();
+    ShowClient(std::make_unique<TClient>(*m_database, id));
+}
+
+void TFormMain::ShowNewClient()
+{
+    // Stored first, so that a failing save leaves no new empty row behind.
+    SaveCurrentClient();
+    ShowClient(m_clients->NewClient());
 }
 
 void TFormMain::RefillClient()
@@ -89,7 +107,7 @@ void TFormMain::RefillClient()
 void TFormMain::fillClientPage(TClient& client)
 {
     {
-        const FlagScope loading(m_loadingClient);
+        const FlagScope loading(m_loadingClient, false);
         m_dataPage->Fill(client);
         m_dataPage->ShowGuardian();
         m_dataPage->ScrollToTop();
@@ -102,9 +120,9 @@ void TFormMain::fillClientPage(TClient& client)
 
 void TFormMain::SaveCurrentClient()
 {
-    if (!m_currentClient || !m_currentClient->Modified())
+    // The status text lets events run: a save asked for meanwhile (a tick, a page switch) is the one running.
+    if (!m_currentClient || !m_currentClient->Modified() || m_savingClient)
         return;
-    // The status text lets events run; an autosave tick arriving meanwhile must not start a second save.
     const FlagScope saving(m_savingClient);
     ShowStatus(RS(rssaving));
     struct ClearStatus
@@ -118,8 +136,10 @@ void TFormMain::SaveCurrentClient()
 
 void TFormMain::IdleTimerSaveClientTimer()
 {
-    if (m_savingClient)
+    // Ticks do nothing while a save, or the report of its failure, is on screen.
+    if (m_savingClient || m_autosaveBusy)
         return;
+    const FlagScope busy(m_autosaveBusy);
     try {
         SaveCurrentClient();
     } catch (const std::exception& e) {
@@ -144,7 +164,8 @@ void TFormMain::UpdateClientTitle()
 
 void TFormMain::ButtonAddClientClick()
 {
-    ShowClient(m_clients->NewClient());
+    ShowNewClient();
+    m_dataPage->ui().PageControlClient->setCurrentWidget(m_dataPage->ui().TabSheetClientInfo);
     SetPage(mpClientData, true);
 }
 

@@ -74,12 +74,13 @@ QString TestAttachmentFrame::fixture(const QString& name, qint64 size, char fill
 
 void TestAttachmentFrame::add(const QString& path, const QString& description)
 {
-    whenModal([&](QWidget* modal) {
+    QPointer<QTimer> watcher = whenModal([&](QWidget* modal) {
         child<QLineEdit>(modal, "EditFileName")->setText(path);
         child<QPlainTextEdit>(modal, "MemoDescription")->setPlainText(description);
         child<QPushButton>(modal, "ButtonSave")->click();
     });
     m_frame->ButtonAddClick();
+    delete watcher; // the dialog never came: the watcher must not outlive this call
 }
 
 QStringList TestAttachmentFrame::column(int c) const

@@ -51,10 +51,10 @@ void TestAttachments::ownersAndLists()
 {
     TAttachments store(*m_db);
     const QString path = writeFile(QStringLiteral("kuva.png"), "png");
-    store.AddAttachment(1, 0, 0, path, QStringLiteral("oma"), QStringLiteral("kuva.png"));
-    store.AddAttachment(0, 1, 1, path, QStringLiteral("käynti 1"), QStringLiteral("kuva.png"));
-    store.AddAttachment(0, 2, 1, path, QStringLiteral("käynti 2 a"), QStringLiteral("kuva.png"));
-    store.AddAttachment(0, 2, 1, path, QStringLiteral("käynti 2 b"), QStringLiteral("kuva.png"));
+    store.AddAttachment(1, 0, path, QStringLiteral("oma"), QStringLiteral("kuva.png"));
+    store.AddAttachment(1, 1, path, QStringLiteral("käynti 1"), QStringLiteral("kuva.png"));
+    store.AddAttachment(1, 2, path, QStringLiteral("käynti 2 a"), QStringLiteral("kuva.png"));
+    store.AddAttachment(1, 2, path, QStringLiteral("käynti 2 b"), QStringLiteral("kuva.png"));
     auto descriptions = [&](int client, int visit) {
         QStringList list;
         store.Select(client, visit);
@@ -74,7 +74,7 @@ void TestAttachments::ownersAndLists()
 void TestAttachments::descriptionKeepsChangeDate()
 {
     TAttachments store(*m_db);
-    store.AddAttachment(1, 0, 0, writeFile(QStringLiteral("a.txt"), "a"), QStringLiteral("vanha"),
+    store.AddAttachment(1, 0, writeFile(QStringLiteral("a.txt"), "a"), QStringLiteral("vanha"),
                         QStringLiteral("a.txt"));
     m_db->ExecSQL(QStringLiteral("update Attachment set ChangeDate='2020-01-01 00:00:00'"));
     store.Select(1, 0);
@@ -103,7 +103,7 @@ void TestAttachments::roundTrip()
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
     TAttachments store(*m_db);
-    store.AddAttachment(1, 0, 0, writeFile(name, bytes), QStringLiteral("kuvaus"), name);
+    store.AddAttachment(1, 0, writeFile(name, bytes), QStringLiteral("kuvaus"), name);
     QVERIFY(store.Select(1, 0));
     QCOMPARE(store.FileName(0), name);
     QCOMPARE(store.Size(0), bytes.size());
@@ -125,21 +125,21 @@ void TestAttachments::unspecifiedOwner()
 {
     TAttachments store(*m_db);
     try {
-        store.AddAttachment(0, 0, 0, writeFile(QStringLiteral("x"), "x"), QString(), QStringLiteral("x"));
+        store.AddAttachment(0, 0, writeFile(QStringLiteral("x"), "x"), QString(), QStringLiteral("x"));
         QFAIL("expected an exception");
     } catch (const ERuvoError& e) {
         QCOMPARE(e.Message(), QStringLiteral("Cannot create a new attachment for unspecified client"));
     }
-    QVERIFY_THROWS_EXCEPTION(ERuvoError, store.AddAttachment(1, 0, 0, m_dir.filePath(QStringLiteral("puuttuu")),
-                                                             QString(), QStringLiteral("puuttuu")));
+    QVERIFY_THROWS_EXCEPTION(ERuvoError, store.AddAttachment(1, 0, m_dir.filePath(QStringLiteral("puuttuu")), QString(),
+                                                             QStringLiteral("puuttuu")));
     QCOMPARE(sqliteShell(m_db->FileName, QStringLiteral("select count(*) from Attachment")), QStringLiteral("0"));
 }
 
 void TestAttachments::idsSurviveOtherStatements()
 {
     TAttachments store(*m_db);
-    store.AddAttachment(1, 0, 0, writeFile(QStringLiteral("a"), "a"), QStringLiteral("a"), QStringLiteral("a"));
-    store.AddAttachment(1, 0, 0, writeFile(QStringLiteral("b"), "b"), QStringLiteral("b"), QStringLiteral("b"));
+    store.AddAttachment(1, 0, writeFile(QStringLiteral("a"), "a"), QStringLiteral("a"), QStringLiteral("a"));
+    store.AddAttachment(1, 0, writeFile(QStringLiteral("b"), "b"), QStringLiteral("b"), QStringLiteral("b"));
     store.Select(1, 0);
     // Another part of the program runs its own statement on the shared connection, as the autosave does.
     m_db->Query(QStringLiteral("update Client set Phone='1' where ID=2"));

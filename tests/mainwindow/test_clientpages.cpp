@@ -15,12 +15,15 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -53,6 +56,9 @@ private slots:
     void rightClickSelects();
     void frontPageClientCount();
     // client data
+    void newClientCommands();
+    void openingFromTheList();
+    void attachmentsOfTheClient();
     void deleteAndRestore();
     void undoRightAfterOpen();
     void anotherClientStoresEdits();
@@ -261,11 +267,22 @@ void TestClientPages::statusResets()
 {
     m_form = start();
     auto* status = w<QLabel>("LabelStatus");
+    auto* reset = m_form->findChild<QTimer*>(QStringLiteral("IdleTimerResetStatus"));
+    QVERIFY(!status->isVisible());
+    QVERIFY(!reset->isActive());
     m_form->ShowStatus(QStringLiteral("Tallentaa..."));
     QVERIFY(status->isVisible());
     QCOMPARE(status->text(), QStringLiteral("Tallentaa..."));
+    QVERIFY(reset->isActive());
+    QCOMPARE(reset->interval(), 5000);
+    QTest::qWait(50);
+    const int left = reset->remainingTime();
+    m_form->ShowStatus(QStringLiteral("Toinen"));
+    QVERIFY(reset->remainingTime() <= left); // a second text does not restart the 5 seconds
     m_form->IdleTimerResetStatusTimer();
     QCOMPARE(status->text(), QString());
+    QVERIFY(status->isVisible());
+    QVERIFY(!reset->isActive());
 }
 
 // --- search and list ------------------------------------------------------------------------------
@@ -372,9 +389,12 @@ void TestClientPages::rightClickSelects()
     const QRect second = view->visualRect(view->model()->index(1, 2));
     QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier, second.center());
     QCOMPARE(m_form->ListPage()->SelectedIndex(), 1);
-    auto* popup = m_form->findChild<QMenu*>(QStringLiteral("PopupMenuClient"));
-    QVERIFY(popup);
     QTest::mouseRelease(view->viewport(), Qt::RightButton, Qt::NoModifier, second.center());
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, second.center(),
+                                view->viewport()->mapToGlobal(second.center()));
+    QApplication::sendEvent(view->viewport(), &menuEvent);
+    auto* popup = m_form->findChild<QMenu*>(QStringLiteral("PopupMenuClient"));
+    QTRY_VERIFY(popup->isVisible());
     popup->close();
 }
 
@@ -396,6 +416,76 @@ void TestClientPages::frontPageClientCount()
 }
 
 // --- client data ----------------------------------------------------------------------------------
+
+void TestClientPages::newClientCommands()
+{
+    addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
+    m_form = start();
+    const QString file = m_form->Database()->FileName;
+    m_form->SetPage(mpClientSearch, true);
+    w<QPushButton>("ButtonAddClient2")->click();
+    QCOMPARE(m_form->CurrentPage(), mpClientData);
+    QCOMPARE(w<QTabWidget>("PageControlClient")->currentWidget(), w<QWidget>("TabSheetClientInfo"));
+    QCOMPARE(m_form->focusWidget(), w<QWidget>("EditLastName"));
+    QCOMPARE(sqliteShell(file, QStringLiteral("select count(*) from Client")), QStringLiteral("2"));
+    typeText(w<QLineEdit>("EditLastName"), QStringLiteral("Uusi"));
+    QCOMPARE(w<QLabel>("LabelTitle")->text(), QStringLiteral("Asiakastiedot - Uusi"));
+
+    search();
+    w<QAction>("MenuItemAddClient")->trigger(); // from the pop-up menu of the list
+    QCOMPARE(m_form->CurrentPage(), mpClientData);
+    QCOMPARE(sqliteShell(file, QStringLiteral("select count(*) from Client")), QStringLiteral("3"));
+    QCOMPARE(sqliteShell(file, QStringLiteral("select count(*) from Client where LastName='Uusi'")),
+             QStringLiteral("1")); // the first new client was stored on the way
+}
+
+void TestClientPages::openingFromTheList()
+{
+    addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
+    addClient(QStringLiteral("Berg"), QStringLiteral("Bo"));
+    m_form = start();
+    search();
+    auto* view = w<QTreeView>("ListViewClients");
+    m_form->ListPage()->SelectRow(1);
+    QTest::keyClick(view, Qt::Key_Return);
+    QCOMPARE(m_form->CurrentPage(), mpClientData);
+    QCOMPARE(m_form->CurrentClient()->LastName(), QStringLiteral("Berg"));
+
+    // The "Asiakkaat" crumb goes back to the list with the client still selected.
+    const QList<QLabel*> crumbs = w<QWidget>("PanelTitleLeft")->findChildren<QLabel*>();
+    QCOMPARE(crumbs[2]->text(), QStringLiteral("Asiakkaat"));
+    QTest::mouseClick(crumbs[2], Qt::LeftButton);
+    QTRY_COMPARE(m_form->CurrentPage(), mpClientList);
+    QCOMPARE(m_form->ListPage()->SelectedIndex(), 1);
+
+    const QRect first = view->visualRect(view->model()->index(0, 2));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
+    QCOMPARE(m_form->CurrentPage(), mpClientData);
+    QCOMPARE(m_form->CurrentClient()->LastName(), QStringLiteral("Aalto"));
+}
+
+void TestClientPages::attachmentsOfTheClient()
+{
+    const int client = addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
+    TRuvoDatabase db;
+    db.FileName = GetSettingsDir() + QLatin1String("ruvo.db");
+    db.ExecSQL(QStringLiteral("insert into Visit (ClientID, Date) values (%1, '2024-01-01')").arg(client));
+    db.ExecSQL(QStringLiteral("insert into Attachment (ClientID, VisitID, FileName, Description, Size, Data) values "
+                              "(%1, NULL, 'oma.txt', 'oma', 2, 'YWE='), (%1, 1, 'kaynti.txt', 'käynti', 2, 'YWE=')")
+                   .arg(client));
+    m_form = start();
+    search();
+    openRow(0);
+    auto* files = w<QTreeWidget>("ListViewFiles");
+    QCOMPARE(files->topLevelItemCount(), 1); // the visit's attachment is not the client's own
+    QCOMPARE(files->topLevelItem(0)->text(1), QStringLiteral("oma.txt"));
+    db.ExecSQL(QStringLiteral("insert into Attachment (ClientID, FileName, Description, Size, Data) values "
+                              "(%1, 'toinen.txt', '', 0, '')")
+                   .arg(client));
+    m_form->RefreshPage();
+    QCOMPARE(files->topLevelItemCount(), 2);
+}
 
 void TestClientPages::deleteAndRestore()
 {
@@ -441,7 +531,7 @@ void TestClientPages::anotherClientStoresEdits()
         sqliteShell(m_form->Database()->FileName, QStringLiteral("select Email from Client where ID=%1").arg(first)),
         QStringLiteral("aino@example.fi"));
 
-    // Showing another client directly also stores first, with the saving text.
+    // Showing another client directly also stores first.
     typeText(w<QLineEdit>("EditEmail"), QStringLiteral("bo@example.fi"));
     m_form->ShowClient(std::make_unique<TClient>(*m_form->Database(), first));
     QCOMPARE(
@@ -481,11 +571,12 @@ void TestClientPages::guardianKeys()
     QCOMPARE(label->cursor().shape(), Qt::PointingHandCursor);
 
     bool opened = false;
-    whenModal([&](QWidget* modal) {
+    QPointer<QTimer> watcher = whenModal([&](QWidget* modal) {
         opened = modal->objectName() == QLatin1String("TFormGuardianSelection");
         child<QPushButton>(modal, "ButtonCancel")->click();
     });
     QTest::keyClick(edit, Qt::Key_A);
+    delete watcher; // when the key failed to open the dialog, the watcher must not outlive this test
     QVERIFY(opened);
     QCOMPARE(edit->text(), QStringLiteral("Huoltaja, Hanna")); // cancelling changes nothing
 
