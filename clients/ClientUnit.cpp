@@ -47,28 +47,10 @@ const char* const kFieldNames[cfCount] = {
     "GuardianID",
 };
 
-// The medical background columns, written in this order after ChangeDate.
-const TClientField kBackgroundFields[] = {
-    cfHeight,
-    cfWeight,
-    cfActivities,
-    cfHealthState,
-    cfStressState,
-    cfSmokingAndIntoxicants,
-    cfAllergies,
-    cfFamilyDiseases,
-    cfTraumas,
-    cfMedication,
-    cfEyesAndEars,
-    cfHeartAndCirculatory,
-    cfRespiratoryAndSkin,
-    cfDigestiveSystem,
-    cfUrinarySystem,
-    cfGynecologyUrology,
-    cfNeurology,
-    cfEndochrinology,
-    cfAdditionalMedicalInfo,
-};
+// The background and medical history fields: in the field order they are also the columns written after
+// ChangeDate and read after InitialVisitReason.
+constexpr TClientField kFirstBackgroundField = cfHeight;
+constexpr TClientField kLastBackgroundField = cfAdditionalMedicalInfo;
 
 QString quoted(const QString& text)
 {
@@ -202,7 +184,7 @@ void TClient::load()
     v.text[cfEmail] = f[13].AsString();
     v.text[cfInitialVisitReason] = f[14].AsString();
     int column = 15;
-    for (const TClientField field : kBackgroundFields)
+    for (int field = kFirstBackgroundField; field <= kLastBackgroundField; ++field)
         v.text[field] = f[column++].AsString();
     v.gender = f[34].AsInteger();
     v.text[cfIdentityNumber] = f[35].AsString();
@@ -282,8 +264,8 @@ bool TClient::Save()
                   quoted(v.text[cfAdditionalInfo]) + QLatin1String(", Email=") + quoted(v.text[cfEmail]) +
                   QLatin1String(", InitialVisitReason=") + quoted(v.text[cfInitialVisitReason]) +
                   QLatin1String(", ChangeDate='") + DateTimeToSQL(m_changeDate) + QLatin1Char('\'');
-    for (const TClientField field : kBackgroundFields)
-        sql += QLatin1String(", ") + ClientFieldName(field) + QLatin1Char('=') + quoted(v.text[field]);
+    for (int field = kFirstBackgroundField; field <= kLastBackgroundField; ++field)
+        sql += QLatin1String(", ") + ClientFieldName(TClientField(field)) + QLatin1Char('=') + quoted(v.text[field]);
     sql += QLatin1String(", GuardianID=") +
            (v.guardianID == 0 ? QStringLiteral("NULL") : QLatin1Char('\'') + number(v.guardianID) + QLatin1Char('\''));
     sql += QLatin1String(" where ID=") + number(m_id);
