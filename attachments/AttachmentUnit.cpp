@@ -21,36 +21,29 @@ int TAttachments::ID(int i) const
     return m_ids.at(i).toInt();
 }
 
-QString TAttachments::column(int i, int column) const
-{
-    m_database.Seek(i);
-    return m_database.Fields()[column].AsString();
-}
-
 TDateTime TAttachments::CreateDate(int i) const
 {
-    return SQLToDateTime(column(i, 1));
+    return SQLToDateTime(m_database.FieldAt(i, 1).AsString());
 }
 
 TDateTime TAttachments::ChangeDate(int i) const
 {
-    return SQLToDateTime(column(i, 2));
+    return SQLToDateTime(m_database.FieldAt(i, 2).AsString());
 }
 
 QString TAttachments::FileName(int i) const
 {
-    return column(i, 3);
+    return m_database.FieldAt(i, 3).AsString();
 }
 
 QString TAttachments::Description(int i) const
 {
-    return column(i, 4);
+    return m_database.FieldAt(i, 4).AsString();
 }
 
 qint64 TAttachments::Size(int i) const
 {
-    m_database.Seek(i);
-    return m_database.Fields()[5].AsLargeInt();
+    return m_database.FieldAt(i, 5).AsLargeInt();
 }
 
 void TAttachments::AddAttachment(int clientID, int visitID, const QString& path, const QString& description,

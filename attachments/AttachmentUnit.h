@@ -36,7 +36,6 @@ public:
     void SaveToFile(int id, const QString& path) const;
 
 private:
-    QString column(int i, int column) const;
     TRuvoDatabase& m_database;
     QStringList m_ids;
 };

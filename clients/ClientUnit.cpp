@@ -516,46 +516,39 @@ int TClients::ID(int i) const
     return id;
 }
 
-QString TClients::column(int i, int column) const
-{
-    m_database.Seek(i);
-    return m_database.Fields()[column].AsString();
-}
-
 QString TClients::LastName(int i) const
 {
-    return column(i, 1);
+    return m_database.FieldAt(i, 1).AsString();
 }
 
 QString TClients::FirstNames(int i) const
 {
-    return column(i, 2);
+    return m_database.FieldAt(i, 2).AsString();
 }
 
 bool TClients::Deleted(int i) const
 {
-    m_database.Seek(i);
-    return m_database.Fields()[3].AsBoolean();
+    return m_database.FieldAt(i, 3).AsBoolean();
 }
 
 TDateTime TClients::FirstVisitDate(int i) const
 {
-    return SQLToDateTime(column(i, 4));
+    return SQLToDateTime(m_database.FieldAt(i, 4).AsString());
 }
 
 TDateTime TClients::LastVisitDate(int i) const
 {
-    return SQLToDateTime(column(i, 5));
+    return SQLToDateTime(m_database.FieldAt(i, 5).AsString());
 }
 
 QString TClients::Address(int i) const
 {
-    return column(i, 6);
+    return m_database.FieldAt(i, 6).AsString();
 }
 
 TDateTime TClients::DateOfBirth(int i) const
 {
-    return SQLToDateTime(column(i, 7));
+    return SQLToDateTime(m_database.FieldAt(i, 7).AsString());
 }
 
 std::unique_ptr<TClient> TClients::Client(int i) const

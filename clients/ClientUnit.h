@@ -247,8 +247,6 @@ public:
     std::unique_ptr<TClient> NewClient() const;
 
 private:
-    QString column(int i, int column) const;
-
     bool m_includeDeleted = false;
     QString m_email;
     int m_guardianID = 0;

@@ -125,6 +125,7 @@ void ClientDataPage::bindControls()
     for (const TextBinding& binding : kTextBindings) {
         QWidget* control = findChild<QWidget*>(QLatin1String(binding.control));
         const TClientField field = binding.field;
+        m_textControls.append({control, field});
         auto changed = [this, field](const QString& text) {
             if (!m_main.LoadingClient() && m_main.CurrentClient())
                 m_main.CurrentClient()->SetText(field, text);
@@ -138,6 +139,7 @@ void ClientDataPage::bindControls()
     }
     for (const auto& [name, field] : kChoiceBindings) {
         auto* combo = findChild<QComboBox*>(QLatin1String(name));
+        m_choiceControls.append({combo, field});
         connect(combo, &QComboBox::currentIndexChanged, this, [this, field = field](int index) {
             if (!m_main.LoadingClient() && m_main.CurrentClient() && index >= 0)
                 m_main.CurrentClient()->SetInteger(field, index);
@@ -147,10 +149,9 @@ void ClientDataPage::bindControls()
 
 void ClientDataPage::Fill(const TClient& client)
 {
-    for (const TextBinding& binding : kTextBindings)
-        setTextOf(findChild<QWidget*>(QLatin1String(binding.control)), client.Text(binding.field));
-    for (const auto& [name, field] : kChoiceBindings) {
-        auto* combo = findChild<QComboBox*>(QLatin1String(name));
+    for (const auto& [control, field] : m_textControls)
+        setTextOf(control, client.Text(field));
+    for (const auto& [combo, field] : m_choiceControls) {
         const int value = client.Integer(field);
         combo->setCurrentIndex(value >= 0 && value < combo->count() ? value : 0);
     }

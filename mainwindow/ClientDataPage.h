@@ -2,13 +2,18 @@
 
 #include <QWidget>
 
+#include <QList>
+
 #include <memory>
+#include <utility>
 
 namespace Ui {
 class ClientDataPage;
 }
 
+class QComboBox;
 class TClient;
+enum TClientField : int;
 class TFormMain;
 class TFrameAttachments;
 
@@ -46,4 +51,7 @@ private:
 
     TFormMain& m_main;
     std::unique_ptr<Ui::ClientDataPage> m_ui;
+    // The bound controls, found once: every fill walks them.
+    QList<std::pair<QWidget*, TClientField>> m_textControls;
+    QList<std::pair<QComboBox*, TClientField>> m_choiceControls;
 };

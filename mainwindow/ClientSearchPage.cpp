@@ -14,8 +14,7 @@ ClientSearchPage::ClientSearchPage(TFormMain& main, QWidget* parent)
 {
     m_ui->setupUi(this);
     // Enter searches from the seven text edits, not from the date edits.
-    for (QLineEdit* edit : {m_ui->EditSearchName, m_ui->EditSearchAddress, m_ui->EditSearchPhone, m_ui->EditSearchEmail,
-                            m_ui->EditSearchIdentityNumber, m_ui->EditSearchOccupation, m_ui->EditSearchVisitReason})
+    for (QLineEdit* edit : textEdits())
         edit->installEventFilter(this);
     connect(m_ui->ButtonSearch, &QPushButton::clicked, this, &ClientSearchPage::ButtonSearchClick);
     connect(m_ui->ButtonClearClientSearchTerms, &QPushButton::clicked, this,
@@ -24,6 +23,13 @@ ClientSearchPage::ClientSearchPage(TFormMain& main, QWidget* parent)
 }
 
 ClientSearchPage::~ClientSearchPage() = default;
+
+QList<QLineEdit*> ClientSearchPage::textEdits() const
+{
+    return {m_ui->EditSearchName,       m_ui->EditSearchAddress,        m_ui->EditSearchPhone,
+            m_ui->EditSearchEmail,      m_ui->EditSearchIdentityNumber, m_ui->EditSearchOccupation,
+            m_ui->EditSearchVisitReason};
+}
 
 bool ClientSearchPage::eventFilter(QObject* watched, QEvent* event)
 {
@@ -59,8 +65,7 @@ void ClientSearchPage::ButtonSearchClick()
 
 void ClientSearchPage::ButtonClearClientSearchTermsClick()
 {
-    for (QLineEdit* edit : {m_ui->EditSearchName, m_ui->EditSearchAddress, m_ui->EditSearchPhone, m_ui->EditSearchEmail,
-                            m_ui->EditSearchIdentityNumber, m_ui->EditSearchOccupation, m_ui->EditSearchVisitReason})
+    for (QLineEdit* edit : textEdits())
         edit->clear();
     m_ui->DateEditSearchVisitBegin->SetDate(NullDate);
     m_ui->DateEditSearchVisitEnd->SetDate(NullDate);

@@ -8,6 +8,7 @@ namespace Ui {
 class ClientSearchPage;
 }
 
+class QLineEdit;
 class TFormMain;
 
 // The client search terms; searching shows the client list.
@@ -26,6 +27,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The seven search terms typed as text.
+    QList<QLineEdit*> textEdits() const;
+
     TFormMain& m_main;
     std::unique_ptr<Ui::ClientSearchPage> m_ui;
 };

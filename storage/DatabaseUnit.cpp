@@ -173,6 +173,8 @@ public:
         m_returnCode = rc;
         m_message = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(m_db));
         sqlite3_finalize(stmt);
+        cursor = 0;
+        eof = result.rowCount == 0;
         if (rc != SQLITE_DONE) {
             close();
             throw EDatabaseError(resultText(), resultText());
@@ -392,8 +394,6 @@ bool TRuvoDatabase::Query(const QString& sql)
     }
     m_rowIndex = 0;
     openWithBusyRetry(sql);
-    ds.cursor = 0;
-    ds.eof = ds.result.rowCount == 0;
     return !ds.eof;
 }
 
@@ -426,9 +426,7 @@ bool TRuvoDatabase::QueryList(const QString& sql, QStringList& list)
     list.clear();
     ds.open(sql);
     m_rowIndex = 0;
-    ds.cursor = 0;
-    ds.eof = ds.result.rowCount == 0;
-    if (ds.result.rowCount == 0)
+    if (ds.eof)
         return false;
     list.reserve(ds.result.rowCount);
     for (ds.cursor = 0; ds.cursor < ds.result.rowCount; ++ds.cursor)
@@ -463,6 +461,12 @@ bool TRuvoDatabase::Seek(int index)
     ds.eof = true;
     m_rowIndex = -1;
     return false;
+}
+
+TField TRuvoDatabase::FieldAt(int row, int column)
+{
+    Seek(row);
+    return Fields()[column];
 }
 
 TFields TRuvoDatabase::Fields() const
@@ -525,10 +529,8 @@ TDateTime TRuvoDatabase::statusDate(const char* name) const
     // A connection of its own, so that the caller's open result stays as it is.
     TRuvoSqlite3Dataset ds(FileName);
     ds.open(QLatin1String("select value from Status where Name='") + QLatin1String(name) + QLatin1String("'"));
-    if (ds.result.rowCount == 0)
+    if (ds.eof)
         return NullDate;
-    ds.cursor = 0;
-    ds.eof = false;
     return SQLToDateTime(TFields(&ds)[0].AsString());
 }
 

@@ -80,6 +80,8 @@ public:
     bool Next();
     bool Seek(int index);
     TFields Fields() const;
+    // Column of the given row of the open result: Seek and read in one step, for readers that walk a result.
+    TField FieldAt(int row, int column);
     qint64 LastInsertID() const;
     int ReturnCode() const;
     int RowIndex() const { return m_rowIndex; }
