@@ -173,6 +173,8 @@ QString DateTimeToText(TDateTime d)
 QString SQLQuote(const QString& s)
 {
     QString result = s;
+    // The engine reads statement text up to the first NUL: one would cut the statement short.
+    result.remove(QChar(u'\0'));
     result.replace(QLatin1Char('\''), QLatin1String("''"));
     return result;
 }

@@ -120,6 +120,16 @@ const char* const kIndexes[] = {
     "AttachmentVisitID on Attachment(VisitID);",
 };
 
+// Lists stay fast on large files with these; the layout's own nine stay as they are.
+const char* const kExtraIndexes[] = {
+    // The first and last visit of a client, and a client's visits in date order.
+    "VisitClientIDDeletedDate on Visit(ClientID, Deleted, Date)",
+    // Almost every client has no guardian; only the dependents are worth an index.
+    "ClientGuardianID on Client(GuardianID) where GuardianID is not null",
+    // The client list reads these columns in name order without visiting the table.
+    "ClientListNames on Client(NormalizedFullName, Deleted, LastName, FirstNames)",
+};
+
 QString statusInsert(const char* name, const QString& value)
 {
     return QLatin1String("insert into Status ('Name', 'Value') values ('") + QLatin1String(name) +
@@ -260,6 +270,25 @@ void TRuvoDatabase::CreateIndexes(bool ifNotExists)
         ExecSQL(prefix + QLatin1String(index));
 }
 
+void TRuvoDatabase::CreateExtraIndexes()
+{
+    QStringList missing;
+    for (const char* index : kExtraIndexes) {
+        const QString name = QString::fromLatin1(index).section(QLatin1Char(' '), 0, 0);
+        if (!Query(QLatin1String("select name from sqlite_master where type='index' and name='") + name +
+                   QLatin1String("'")))
+            missing.append(QString::fromLatin1(index));
+    }
+    if (missing.isEmpty())
+        return;
+    for (const QString& index : missing)
+        ExecSQL(QLatin1String("create index if not exists ") + index);
+    // Where the planner has statistics, the new indexes need theirs too, or it passes them over.
+    if (Query(QStringLiteral("select name from sqlite_master where name='sqlite_stat1'")))
+        for (const QString& index : missing)
+            ExecSQL(QLatin1String("analyze ") + index.section(QLatin1Char(' '), 0, 0));
+}
+
 void TRuvoDatabase::CreateDatabase()
 {
     const bool existed = QFileInfo::exists(FileName);
@@ -272,6 +301,7 @@ void TRuvoDatabase::CreateDatabase()
         ExecSQL(statusInsert("version", QString::number(SchemaVersion)));
         ExecSQL(statusInsert("creationdate", DateTimeToSQL(Now())));
         CreateIndexes(false);
+        CreateExtraIndexes();
         ExecSQL(QStringLiteral("COMMIT"));
     } catch (...) {
         rollback(*this);
@@ -311,6 +341,10 @@ TDatabaseState TRuvoDatabase::CheckVersion()
                 QLatin1String("' where Name='version'"));
         ExecSQL(QStringLiteral("COMMIT"));
         return dbsUpgraded;
+    } catch (const EDatabaseDamaged&) {
+        if (inTransaction)
+            rollback(*this);
+        throw;
     } catch (const EDatabaseError& e) {
         if (inTransaction)
             rollback(*this);

@@ -100,6 +100,27 @@ EDatabaseError::EDatabaseError(QString message, QString resultText)
     : ERuvoError(std::move(message)), m_resultText(std::move(resultText))
 {}
 
+EDatabaseDamaged::EDatabaseDamaged(const QString& resultText)
+    : EDatabaseError(RSFormat(rsdatabasedamaged, {resultText}), resultText)
+{}
+
+namespace {
+
+bool isDamage(int code)
+{
+    return (code & 0xff) == SQLITE_CORRUPT;
+}
+
+// A damaged file is reported as such whatever statement found it.
+[[noreturn]] void raise(int code, const QString& message, const QString& resultText)
+{
+    if (isDamage(code))
+        throw EDatabaseDamaged(resultText);
+    throw EDatabaseError(message, resultText);
+}
+
+} // namespace
+
 // The rows of one result, packed: one cell per column and row, texts in one byte arena.
 struct TDatasetResult
 {
@@ -159,7 +180,7 @@ public:
     {
         close();
         if (!connect())
-            throw EDatabaseError(resultText(), resultText());
+            raise(m_returnCode, resultText(), resultText());
         const QByteArray utf8 = sql.toUtf8();
         sqlite3_stmt* stmt = nullptr;
         int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
@@ -177,7 +198,7 @@ public:
         eof = result.rowCount == 0;
         if (rc != SQLITE_DONE) {
             close();
-            throw EDatabaseError(resultText(), resultText());
+            raise(rc, resultText(), resultText());
         }
     }
 
@@ -377,9 +398,10 @@ void TRuvoDatabase::ExecSQL(const QString& sql)
     const int code = ds.execute(sql);
     if (code > 0 && code < 100) {
         const QString text = ds.resultText();
-        throw EDatabaseError(QLatin1String("Database error ") + QString::number(code) + QLatin1String(" (") + text +
-                                 QLatin1String(") during ") + sql.left(6) + QLatin1String(" operation"),
-                             text);
+        raise(code,
+              QLatin1String("Database error ") + QString::number(code) + QLatin1String(" (") + text +
+                  QLatin1String(") during ") + sql.left(6) + QLatin1String(" operation"),
+              text);
     }
 }
 
@@ -433,6 +455,36 @@ bool TRuvoDatabase::QueryList(const QString& sql, QStringList& list)
         list.append(TFields(&ds)[0].AsString());
     ds.cursor = 0;
     return true;
+}
+
+TResultRows TRuvoDatabase::QueryRows(const QString& sql)
+{
+    TRuvoSqlite3Dataset& ds = dataset();
+    ds.close();
+    m_rowIndex = 0;
+    openWithBusyRetry(sql);
+    auto rows = std::make_shared<TDatasetResult>(std::move(ds.result));
+    ds.close();
+    TResultRows result;
+    result.m_result = std::move(rows);
+    return result;
+}
+
+int TResultRows::RowCount() const
+{
+    return m_result ? m_result->rowCount : 0;
+}
+
+int TResultRows::ColumnCount() const
+{
+    return m_result ? m_result->columnCount : 0;
+}
+
+TField TResultRows::Field(int row, int column) const
+{
+    if (!m_result || row < 0 || row >= m_result->rowCount || column < 0 || column >= m_result->columnCount)
+        return TField(m_result.get(), -1);
+    return TField(m_result.get(), qsizetype(row) * m_result->columnCount + column);
 }
 
 bool TRuvoDatabase::Next()
@@ -514,9 +566,15 @@ void TRuvoDatabase::Maintain()
 {
     ExecSQL(QLatin1String("pragma busy_timeout = ") + QString::number(s_engineTimeoutMs)); // 10000 but in tests
     ExecSQL(QStringLiteral("pragma cache_size = 10000"));
+    CreateExtraIndexes();
     const bool found = Query(QStringLiteral("select value from Status where Name='last vacuum'"));
     const TDateTime today = Today();
     if (!found || today - 2 > SQLToDateTime(Fields()[0].AsString())) {
+        // Vacuuming a damaged file can lose what is still readable in it: check it first.
+        Query(QStringLiteral("pragma quick_check"));
+        const QString verdict = Fields()[0].AsString();
+        if (verdict != QLatin1String("ok"))
+            throw EDatabaseDamaged(QLatin1String("SQLITE_CORRUPT - ") + verdict);
         ExecSQL(QStringLiteral("vacuum"));
         ExecSQL(QStringLiteral("delete from Status where Name='last vacuum'"));
         ExecSQL(QLatin1String("insert into Status ('Name', 'Value') values ('last vacuum', '") + DateTimeToSQL(today) +

@@ -28,6 +28,13 @@ private:
     QString m_resultText;
 };
 
+// The engine found the file damaged; the message tells the user so, ResultText() has the engine's words.
+class EDatabaseDamaged : public EDatabaseError
+{
+public:
+    explicit EDatabaseDamaged(const QString& resultText);
+};
+
 class TRuvoSqlite3Dataset;
 struct TDatasetResult;
 
@@ -44,6 +51,7 @@ public:
 
 private:
     friend class TFields;
+    friend class TResultRows;
     TField(const TDatasetResult* result, qsizetype cell) : m_result(result), m_cell(cell) {}
     const TDatasetResult* m_result;
     qsizetype m_cell; // -1: no row
@@ -63,6 +71,21 @@ private:
     const TRuvoSqlite3Dataset* m_dataset;
 };
 
+// The rows of a result taken off the connection: they stay readable whatever runs on it later, and
+// copies share them.
+class TResultRows
+{
+public:
+    int RowCount() const;
+    int ColumnCount() const;
+    // A row or column outside the result reads as the empty value.
+    TField Field(int row, int column) const;
+
+private:
+    friend class TRuvoDatabase;
+    std::shared_ptr<const TDatasetResult> m_result;
+};
+
 // The program's one way to its database file: runs SQL text and keeps the rows of the last
 // result in memory, so that any row is reached at once.
 class TRuvoDatabase final
@@ -77,6 +100,8 @@ public:
     void ExecSQL(const QString& sql);
     bool Query(const QString& sql);
     bool QueryList(const QString& sql, QStringList& list);
+    // Runs a select and hands its rows over; the connection is left with no open result.
+    TResultRows QueryRows(const QString& sql);
     bool Next();
     bool Seek(int index);
     TFields Fields() const;
@@ -91,6 +116,8 @@ public:
     TDatabaseState CheckVersion();
     void CreateDatabase();
     void CreateIndexes(bool ifNotExists);
+    // Indexes beyond the layout's own that the lists need; made when missing, so any version opens the file.
+    void CreateExtraIndexes();
     void Maintain();
 
     TDateTime CreationDate() const;

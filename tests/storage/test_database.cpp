@@ -31,6 +31,10 @@ private slots:
     void missingFileNotCreated();
     void statusDates();
     void vacuumSchedule();
+    void damagedFile();
+    void extraIndexesAtStart();
+    void resultRowsOutliveLaterStatements();
+    void nulInText();
     void busyLockWaitedOut_data();
     void busyLockWaitedOut();
     void busyLockAsksUser();
@@ -306,6 +310,98 @@ void TestDatabase::vacuumSchedule()
         m_db->Maintain();
         QCOMPARE(lastVacuum(), QStringLiteral("2026-05-13 00:00:00"));
     }
+}
+
+void TestDatabase::damagedFile()
+{
+    m_db->CreateDatabase();
+    m_db->ExecSQL(QStringLiteral("insert into Status (Name, Value) values ('last vacuum', '2026-05-01 00:00:00')"));
+    for (int i = 0; i < 400; ++i)
+        m_db->ExecSQL(
+            QStringLiteral(
+                "insert into Client (LastName, FirstNames, Deleted, Address) values ('x', 'x', 0, 'Merkki%1%2')")
+                .arg(i)
+                .arg(QString(300, QLatin1Char('y'))));
+    m_db->CloseDataset();
+    // Wreck the header of a table page that holds client rows; the rest of the file stays readable.
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const QByteArray bytes = file.readAll();
+    const qsizetype at = bytes.indexOf("Merkki200y");
+    QVERIFY(at > 0);
+    file.seek(at / 4096 * 4096);
+    file.write(QByteArray(200, char(0xff)));
+    file.seek(0);
+    const QByteArray damaged = file.readAll();
+    file.close();
+
+    // Any statement that meets the damage says so in words the user can act on.
+    try {
+        m_db->Query(QStringLiteral("select LastName from Client order by ID"));
+        QFAIL("the damaged page was read without a complaint");
+    } catch (const EDatabaseDamaged& e) {
+        QVERIFY(e.Message().startsWith(QStringLiteral("Tietokantatiedosto on vahingoittunut.")));
+        QVERIFY(e.ResultText().startsWith(QStringLiteral("SQLITE_CORRUPT")));
+    }
+    // The periodic vacuum is due, but a damaged file is never vacuumed.
+    FixedClock clock(EncodeDateTime(2026, 5, 10, 9, 0, 0));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseDamaged, m_db->Maintain());
+    m_db->CloseDataset();
+    QFile after(m_path);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), damaged);
+}
+
+void TestDatabase::extraIndexesAtStart()
+{
+    // A file written by a version without the extra indexes, whose planner statistics exist.
+    m_db->CreateDatabase();
+    for (const char* name : {"VisitClientIDDeletedDate", "ClientGuardianID", "ClientListNames"})
+        m_db->ExecSQL(QLatin1String("drop index ") + QLatin1String(name));
+    for (int i = 0; i < 20; ++i)
+        m_db->ExecSQL(QStringLiteral("insert into Client (LastName, FirstNames, Deleted) values ('x', 'y', 0)"));
+    m_db->ExecSQL(QStringLiteral("insert into Visit (ClientID, Date) values (1, '2026-01-01 10:00:00')"));
+    m_db->ExecSQL(QStringLiteral("analyze"));
+    const QString nine = QStringLiteral("select count(*) from sqlite_master where type='index' and name in "
+                                        "('VisitClientID', 'VisitDate', 'ClientNormalizedLastName', "
+                                        "'ClientNormalizedFirstNames', 'ClientNormalizedFullName', 'InvoiceClientID', "
+                                        "'InvoiceItemInvoiceID', 'AttachmentClientID', 'AttachmentVisitID')");
+    m_db->Maintain();
+    m_db->Maintain(); // a second start changes nothing
+    QCOMPARE(sqliteShell(m_path, QStringLiteral("select name from sqlite_master where type='index' and name in "
+                                                "('VisitClientIDDeletedDate', 'ClientGuardianID', 'ClientListNames') "
+                                                "order by name")),
+             QStringLiteral("ClientGuardianID\nClientListNames\nVisitClientIDDeletedDate"));
+    QCOMPARE(sqliteShell(m_path, nine), QStringLiteral("9"));
+    QCOMPARE(sqliteShell(m_path, QStringLiteral("select Value from Status where Name='version'")),
+             QStringLiteral("24"));
+    QCOMPARE(sqliteShell(m_path, QStringLiteral("select count(*) from sqlite_stat1 where idx in "
+                                                "('VisitClientIDDeletedDate', 'ClientListNames')")),
+             QStringLiteral("2"));
+}
+
+void TestDatabase::resultRowsOutliveLaterStatements()
+{
+    makeTable();
+    const TResultRows rows = m_db->QueryRows(QStringLiteral("select Name, N from T order by ID"));
+    m_db->Query(QStringLiteral("select 'other', 99"));
+    m_db->ExecSQL(QStringLiteral("delete from T"));
+    QCOMPARE(rows.RowCount(), 2);
+    QCOMPARE(rows.ColumnCount(), 2);
+    QCOMPARE(rows.Field(1, 0).AsString(), QStringLiteral("b"));
+    QCOMPARE(rows.Field(1, 1).AsInteger(), 2);
+    QVERIFY(rows.Field(2, 0).IsNull());
+    QVERIFY(rows.Field(0, 5).IsNull());
+    QCOMPARE(m_db->Fields()[1].AsInteger(), 99);
+}
+
+void TestDatabase::nulInText()
+{
+    makeTable();
+    const QString typed = QStringLiteral("a") + QChar(u'\0') + QStringLiteral("'b");
+    m_db->ExecSQL(QLatin1String("insert into T (Name, N) values ('") + SQLQuote(typed) + QLatin1String("', 3)"));
+    QVERIFY(m_db->Query(QStringLiteral("select Name from T where N = 3")));
+    QCOMPARE(m_db->Fields()[0].AsString(), QStringLiteral("a'b"));
 }
 
 namespace {

@@ -142,7 +142,13 @@ void TestSchema::newDatabaseIndexesAndStatus()
                             "InvoiceClientID CREATE INDEX InvoiceClientID on Invoice(ClientID)\n"
                             "InvoiceItemInvoiceID CREATE INDEX InvoiceItemInvoiceID on InvoiceItem(InvoiceID)\n"
                             "AttachmentClientID CREATE INDEX AttachmentClientID on Attachment(ClientID)\n"
-                            "AttachmentVisitID CREATE INDEX AttachmentVisitID on Attachment(VisitID)"));
+                            "AttachmentVisitID CREATE INDEX AttachmentVisitID on Attachment(VisitID)\n"
+                            "VisitClientIDDeletedDate CREATE INDEX VisitClientIDDeletedDate on Visit(ClientID, "
+                            "Deleted, Date)\n"
+                            "ClientGuardianID CREATE INDEX ClientGuardianID on Client(GuardianID) where GuardianID "
+                            "is not null\n"
+                            "ClientListNames CREATE INDEX ClientListNames on Client(NormalizedFullName, Deleted, "
+                            "LastName, FirstNames)"));
     QCOMPARE(sqliteShell(file, QStringLiteral("select Name, Value from Status order by ID")),
              QStringLiteral("version|24\ncreationdate|2026-02-03 04:05:06"));
 
