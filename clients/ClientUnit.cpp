@@ -62,6 +62,19 @@ QString number(int value)
     return QString::number(value);
 }
 
+// A client's first and last visit that is not deleted; the visit index answers each with one look.
+QString firstVisitSQL(const QString& client)
+{
+    return QLatin1String("(select min(Date) from Visit where Visit.ClientID = ") + client +
+           QLatin1String(" and Deleted = 0)");
+}
+
+QString lastVisitSQL(const QString& client)
+{
+    return QLatin1String("(select max(Date) from Visit where Visit.ClientID = ") + client +
+           QLatin1String(" and Deleted = 0)");
+}
+
 } // namespace
 
 QString ClientFieldName(TClientField field)
@@ -159,10 +172,8 @@ void TClient::load()
                       "DigestiveSystem, ") +
         QLatin1String("UrinarySystem, GynecologyUrology, Neurology, Endochrinology, AdditionalMedicalInfo, Gender, "
                       "IdentityNumber, Address, GuardianID, ") +
-        QLatin1String("(select min(Date) from Visit where Deleted = 0 and Visit.ClientID = Client.ID) as "
-                      "FirstVisitDate,") +
-        QLatin1String("(select max(Date) from Visit where Deleted = 0 and Visit.ClientID = Client.ID) as "
-                      "LastVisitDate") +
+        firstVisitSQL(QStringLiteral("Client.ID")) + QLatin1String(" as FirstVisitDate, ") +
+        lastVisitSQL(QStringLiteral("Client.ID")) + QLatin1String(" as LastVisitDate") +
         QLatin1String(" from Client where ID = ") + number(m_id);
     if (!m_database.Query(sql))
         throw ERuvoError(QLatin1String("Failed to find an existing client with ID ") + number(m_id));
@@ -373,26 +384,67 @@ const QList<TClientChange>& TClient::Changes()
     return *m_changes;
 }
 
+QString GuardianRefusal(TRuvoDatabase& database, int clientID, int guardianID)
+{
+    if (guardianID == clientID)
+        return RS(rsguardianisself);
+    // Up the chosen one's guardians; a loop already in older data ends the walk.
+    QList<int> seen;
+    for (int id = guardianID; id != 0 && !seen.contains(id);) {
+        if (id == clientID)
+            return RS(rsguardianisdependent);
+        seen.append(id);
+        id = database.Query(QLatin1String("select GuardianID from Client where ID = ") + number(id))
+                 ? database.Fields()[0].AsInteger()
+                 : 0;
+    }
+    return QString();
+}
+
 // --- TClients -------------------------------------------------------------------------------------
 
 namespace {
 
-// A typed term as a LIKE prefix: its own "%" and "_" match only themselves.
 QString likePrefix(const QString& term)
 {
-    QString escaped = term;
-    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
-    escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
-    return QLatin1Char('\'') + SQLQuote(escaped) + QLatin1String("%' escape '\\'");
+    return QLatin1Char('\'') + SQLQuote(term) + QLatin1String("%'");
+}
+
+// A prefix of a normalised name column. The column and the term are both lower case and hold no wildcard,
+// so the case-sensitive glob finds what a like would, and the engine serves it from the column's index.
+QString namePrefix(const char* column, const QString& name)
+{
+    return QLatin1String(column) + QLatin1String(" glob '") + SQLQuote(name) + QLatin1String("*'");
 }
 
 } // namespace
+
+TDateTime TClientRows::FirstVisitDate(int i) const
+{
+    return SQLToDateTime(m_rows.Field(i, m_visitColumn).AsString());
+}
+
+TDateTime TClientRows::LastVisitDate(int i) const
+{
+    return SQLToDateTime(m_rows.Field(i, m_visitColumn + 1).AsString());
+}
+
+QString TClientRows::Address(int i) const
+{
+    return m_rows.Field(i, m_detailColumn).AsString();
+}
+
+TDateTime TClientRows::DateOfBirth(int i) const
+{
+    return SQLToDateTime(m_rows.Field(i, m_detailColumn + 1).AsString());
+}
 
 TClients::TClients(TRuvoDatabase& database) : m_database(database)
 {
     ClearCriteria();
 }
+
+TClients::~TClients() = default;
 
 void TClients::ClearCriteria()
 {
@@ -415,12 +467,16 @@ QString TClients::SearchSQL(int sortColumn, bool ascending)
     m_name = NormalizeForSearch(m_name);
     m_visitReason = NormalizeForSearch(m_visitReason);
 
-    QString sql = QLatin1String("select ID, LastName, FirstNames, Deleted, ") +
-                  QLatin1String("(select min(Date) from Visit where not Deleted and Visit.ClientID = Client.ID) as "
-                                "FirstVisitDate,") +
-                  QLatin1String("(select max(Date) from Visit where not Deleted and Visit.ClientID = Client.ID) as "
-                                "LastVisitDate,") +
-                  QLatin1String("Address, DateOfBirth") + QLatin1String(" from Client");
+    // The list needs the names at once; the visit dates only to sort by them, else per row shown (Details).
+    const bool byVisit = sortColumn == 2 || sortColumn == 3;
+    QString sql = QStringLiteral("select ID, LastName, FirstNames, Deleted");
+    if (byVisit)
+        sql += QLatin1String(", ") + firstVisitSQL(QStringLiteral("Client.ID")) +
+               QLatin1String(" as FirstVisitDate, ") + lastVisitSQL(QStringLiteral("Client.ID")) +
+               QLatin1String(" as LastVisitDate");
+    if (m_withDetails)
+        sql += QLatin1String(", Address, DateOfBirth");
+    sql += QLatin1String(" from Client");
     bool first = true;
     auto condition = [&](const QString& text) {
         sql += (first ? QLatin1String(" where ") : QLatin1String(" and ")) + text;
@@ -428,13 +484,10 @@ QString TClients::SearchSQL(int sortColumn, bool ascending)
     };
     if (!m_includeDeleted)
         condition(QStringLiteral("Deleted = 0"));
-    if (!m_name.isEmpty()) {
-        // The normalised name has lost every quote and LIKE wildcard; it is still quoted on principle.
-        const QString name = SQLQuote(m_name);
-        condition(QLatin1String("(NormalizedLastName like '") + name + QLatin1String("%' or ") +
-                  QLatin1String("NormalizedFirstNames like '") + name + QLatin1String("%' or ") +
-                  QLatin1String("NormalizedFullName like '") + name + QLatin1String("%')"));
-    }
+    if (!m_name.isEmpty())
+        condition(QLatin1Char('(') + namePrefix("NormalizedLastName", m_name) + QLatin1String(" or ") +
+                  namePrefix("NormalizedFirstNames", m_name) + QLatin1String(" or ") +
+                  namePrefix("NormalizedFullName", m_name) + QLatin1Char(')'));
     if (!m_phone.isEmpty()) {
         QString term = m_phone;
         for (const char c : {'-', '+', ' ', '(', ')'})
@@ -454,17 +507,19 @@ QString TClients::SearchSQL(int sortColumn, bool ascending)
         condition(QLatin1String("IdentityNumber like ") + likePrefix(m_identityNumber));
     if (!m_occupation.isEmpty())
         condition(QLatin1String("Occupation like ") + likePrefix(m_occupation));
-    const bool from = IsValidDate(m_visitDateFrom);
-    const bool to = IsValidDate(m_visitDateTo);
-    if (from && to)
-        condition(QLatin1String("ID in (select ClientID from Visit where Date >= '") + DateTimeToSQL(m_visitDateFrom) +
-                  QLatin1String("' and Date <= '") + DateTimeToSQL(m_visitDateTo) + QLatin1String("')"));
-    else if (from)
-        condition(QLatin1String("ID in (select ClientID from Visit where Date >= '") + DateTimeToSQL(m_visitDateFrom) +
-                  QLatin1String("')"));
-    else if (to)
-        condition(QLatin1String("ID in (select ClientID from Visit where Date <= '") + DateTimeToSQL(m_visitDateTo) +
-                  QLatin1String("')"));
+    QStringList dates;
+    if (IsValidDate(m_visitDateFrom))
+        dates << QLatin1String("Date >= '") + DateTimeToSQL(m_visitDateFrom) + QLatin1Char('\'');
+    if (IsValidDate(m_visitDateTo)) {
+        // A bound without a time of day means the whole of that day.
+        if (DateOf(m_visitDateTo) == m_visitDateTo)
+            dates << QLatin1String("Date < '") + DateTimeToSQL(m_visitDateTo + 1) + QLatin1Char('\'');
+        else
+            dates << QLatin1String("Date <= '") + DateTimeToSQL(m_visitDateTo) + QLatin1Char('\'');
+    }
+    if (!dates.isEmpty())
+        condition(QLatin1String("ID in (select ClientID from Visit where ") + dates.join(QLatin1String(" and ")) +
+                  QLatin1Char(')'));
     if (m_uninvoicedOnly)
         condition(QStringLiteral(
             "ID in (select ClientID from Visit where Deleted=0 and Payment != 0 and Paid < Payment and ID not in "
@@ -474,11 +529,15 @@ QString TClients::SearchSQL(int sortColumn, bool ascending)
         condition(QLatin1String("GuardianID=") + number(m_guardianID));
 
     const QString desc = ascending ? QString() : QStringLiteral(" desc");
-    const QString byName = QLatin1String(", NormalizedFullName") + desc;
+    // With a name term the three name indexes find the few rows and they are sorted after; ordering through the
+    // list's index instead would walk every client. The "+" keeps the engine from that index, and orders the same.
+    const QString nameKey =
+        m_name.isEmpty() ? QStringLiteral("NormalizedFullName") : QStringLiteral("+NormalizedFullName");
+    const QString byName = QLatin1String(", ") + nameKey + desc;
     switch (sortColumn) {
     case 1:
     case 4:
-        sql += QLatin1String(" order by NormalizedFullName") + desc;
+        sql += QLatin1String(" order by ") + nameKey + desc;
         break;
     case 2:
         sql += QLatin1String(" order by FirstVisitDate") + desc + byName;
@@ -503,52 +562,54 @@ QString TClients::SearchSQL(int sortColumn, bool ascending)
 
 bool TClients::Search(int sortColumn, bool ascending)
 {
-    m_database.QueryList(SearchSQL(sortColumn, ascending), m_ids);
-    return !m_ids.isEmpty();
+    TClientRows result;
+    result.m_rows = m_database.QueryRows(SearchSQL(sortColumn, ascending));
+    int column = 4;
+    if (sortColumn == 2 || sortColumn == 3) {
+        result.m_visitColumn = column;
+        column += 2;
+    }
+    if (m_withDetails)
+        result.m_detailColumn = column;
+    m_result = std::move(result);
+    return m_result.Count() > 0;
 }
 
-int TClients::ID(int i) const
+TClientDetails TClients::Details(int clientID) const
 {
-    bool ok = false;
-    const int id = m_ids.at(i).toInt(&ok);
-    if (!ok)
-        throw ERuvoError(QStringLiteral("\"%1\" is not a valid integer").arg(m_ids.at(i)));
-    return id;
-}
-
-QString TClients::LastName(int i) const
-{
-    return m_database.FieldAt(i, 1).AsString();
-}
-
-QString TClients::FirstNames(int i) const
-{
-    return m_database.FieldAt(i, 2).AsString();
-}
-
-bool TClients::Deleted(int i) const
-{
-    return m_database.FieldAt(i, 3).AsBoolean();
+    if (!m_lookup)
+        m_lookup = m_database.Clone();
+    const QString id = number(clientID);
+    TClientDetails details;
+    if (!m_lookup->Query(QLatin1String("select Address, DateOfBirth, ") + firstVisitSQL(id) + QLatin1String(", ") +
+                         lastVisitSQL(id) + QLatin1String(" from Client where ID = ") + id))
+        return details;
+    const TFields f = m_lookup->Fields();
+    details.address = f[0].AsString();
+    details.dateOfBirth = SQLToDateTime(f[1].AsString());
+    details.firstVisitDate = SQLToDateTime(f[2].AsString());
+    details.lastVisitDate = SQLToDateTime(f[3].AsString());
+    return details;
 }
 
 TDateTime TClients::FirstVisitDate(int i) const
 {
-    return SQLToDateTime(m_database.FieldAt(i, 4).AsString());
+    return m_result.HasVisitDates() ? m_result.FirstVisitDate(i) : Details(ID(i)).firstVisitDate;
 }
 
 TDateTime TClients::LastVisitDate(int i) const
 {
-    return SQLToDateTime(m_database.FieldAt(i, 5).AsString());
+    return m_result.HasVisitDates() ? m_result.LastVisitDate(i) : Details(ID(i)).lastVisitDate;
 }
 
 QString TClients::Address(int i) const
 {
-    return m_database.FieldAt(i, 6).AsString();
+    return m_result.HasDetails() ? m_result.Address(i) : Details(ID(i)).address;
 }
 
 TDateTime TClients::DateOfBirth(int i) const
 {
-    return SQLToDateTime(m_database.FieldAt(i, 7).AsString());
+    return m_result.HasDetails() ? m_result.DateOfBirth(i) : Details(ID(i)).dateOfBirth;
 }
 
 std::unique_ptr<TClient> TClients::Client(int i) const

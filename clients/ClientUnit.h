@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/UtilsUnit.h"
+#include "storage/DatabaseUnit.h"
 
 #include <QList>
 #include <QString>
@@ -8,8 +9,6 @@
 
 #include <array>
 #include <memory>
-
-class TRuvoDatabase;
 
 // The remembered fields of a client, in change-log order.
 enum TClientField : int
@@ -205,26 +204,70 @@ private:
     Values m_remembered;
 };
 
-// Searches over clients; the result stays open on the connection and is read row by row.
+// Why a client may not have that guardian (itself, or a client it is the guardian of, at any depth); empty when
+// it may.
+QString GuardianRefusal(TRuvoDatabase& database, int clientID, int guardianID);
+
+// One search's rows, kept apart from the connection and from later searches: a list can hold them as long
+// as it shows them. Columns the search did not read are looked up per client.
+class TClientRows
+{
+public:
+    int Count() const { return m_rows.RowCount(); }
+    int ID(int i) const { return m_rows.Field(i, 0).AsInteger(); }
+    QString LastName(int i) const { return m_rows.Field(i, 1).AsString(); }
+    QString FirstNames(int i) const { return m_rows.Field(i, 2).AsString(); }
+    bool Deleted(int i) const { return m_rows.Field(i, 3).AsBoolean(); }
+    // The first and last visit dates are in the rows when the search sorted by them.
+    bool HasVisitDates() const { return m_visitColumn > 0; }
+    TDateTime FirstVisitDate(int i) const;
+    TDateTime LastVisitDate(int i) const;
+    bool HasDetails() const { return m_detailColumn > 0; }
+    QString Address(int i) const;
+    TDateTime DateOfBirth(int i) const;
+
+private:
+    friend class TClients;
+    TResultRows m_rows;
+    int m_visitColumn = -1;
+    int m_detailColumn = -1;
+};
+
+// What the client list shows beside the names, for one client.
+struct TClientDetails
+{
+    TDateTime firstVisitDate = NullDate;
+    TDateTime lastVisitDate = NullDate;
+    QString address;
+    TDateTime dateOfBirth = NullDate;
+};
+
+// Searches over clients; the rows found are kept until the next search and read by index.
 class TClients final
 {
     Q_DISABLE_COPY_MOVE(TClients)
 public:
     explicit TClients(TRuvoDatabase& database);
+    ~TClients();
+
+    // Longest term a criterion takes; no real term comes near, and the engine's pattern limit stays far off.
+    static constexpr int MaxTermLength = 1000;
 
     void ClearCriteria();
     void SetIncludeDeleted(bool value) { m_includeDeleted = value; }
-    void SetEmail(const QString& value) { m_email = value; }
+    void SetEmail(const QString& value) { m_email = value.left(MaxTermLength); }
     void SetGuardianID(int value) { m_guardianID = value; }
-    void SetName(const QString& value) { m_name = value; }
-    void SetPhone(const QString& value) { m_phone = value; }
+    void SetName(const QString& value) { m_name = value.left(MaxTermLength); }
+    void SetPhone(const QString& value) { m_phone = value.left(MaxTermLength); }
     void SetUninvoicedOnly(bool value) { m_uninvoicedOnly = value; }
     void SetVisitDateFrom(TDateTime value) { m_visitDateFrom = value; }
     void SetVisitDateTo(TDateTime value) { m_visitDateTo = value; }
-    void SetVisitReason(const QString& value) { m_visitReason = value; }
-    void SetAddress(const QString& value) { m_address = value; }
-    void SetIdentityNumber(const QString& value) { m_identityNumber = value; }
-    void SetOccupation(const QString& value) { m_occupation = value; }
+    void SetVisitReason(const QString& value) { m_visitReason = value.left(MaxTermLength); }
+    void SetAddress(const QString& value) { m_address = value.left(MaxTermLength); }
+    void SetIdentityNumber(const QString& value) { m_identityNumber = value.left(MaxTermLength); }
+    void SetOccupation(const QString& value) { m_occupation = value.left(MaxTermLength); }
+    // Read address and date of birth with every row (for lists that show them all) instead of on demand.
+    void SetWithDetails(bool value) { m_withDetails = value; }
     bool IncludeDeleted() const { return m_includeDeleted; }
     const QString& Name() const { return m_name; }
     const QString& VisitReason() const { return m_visitReason; }
@@ -232,16 +275,20 @@ public:
     // The statement Search runs for these criteria and sort.
     QString SearchSQL(int sortColumn, bool ascending);
     bool Search(int sortColumn, bool ascending);
-    int Count() const { return int(m_ids.size()); }
+    int Count() const { return m_result.Count(); }
+    const TClientRows& Result() const { return m_result; }
 
-    int ID(int i) const;
-    QString LastName(int i) const;
-    QString FirstNames(int i) const;
-    bool Deleted(int i) const;
+    int ID(int i) const { return m_result.ID(i); }
+    QString LastName(int i) const { return m_result.LastName(i); }
+    QString FirstNames(int i) const { return m_result.FirstNames(i); }
+    bool Deleted(int i) const { return m_result.Deleted(i); }
     TDateTime FirstVisitDate(int i) const;
     TDateTime LastVisitDate(int i) const;
     QString Address(int i) const;
     TDateTime DateOfBirth(int i) const;
+
+    // Read through a connection of its own, so that any result open on the main one stays as it is.
+    TClientDetails Details(int clientID) const;
 
     std::unique_ptr<TClient> Client(int i) const;
     std::unique_ptr<TClient> NewClient() const;
@@ -259,6 +306,8 @@ private:
     QString m_address;
     QString m_identityNumber;
     QString m_occupation;
+    bool m_withDetails = false;
     TRuvoDatabase& m_database;
-    QStringList m_ids;
+    mutable std::unique_ptr<TRuvoDatabase> m_lookup;
+    TClientRows m_result;
 };

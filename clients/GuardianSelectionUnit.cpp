@@ -72,6 +72,7 @@ void TFormGuardianSelection::ButtonSearchClick()
     if (!m_clients)
         m_clients = std::make_unique<TClients>(*m_database);
     m_clients->ClearCriteria();
+    m_clients->SetWithDetails(true);
     m_clients->SetName(m_ui->RuvoEditSearchName->text());
     m_clients->Search(m_sortColumn, m_ascending);
 
@@ -84,17 +85,20 @@ void TFormGuardianSelection::ButtonSearchClick()
                         AppendWithComma(m_clients->LastName(i), m_clients->FirstNames(i)), m_clients->Address(i),
                         DateToText(m_clients->DateOfBirth(i))});
     m_model->SetRows(std::move(rows));
-    if (remembered == 0)
+    if (count == 0)
         return;
-    for (int i = 0; i < count; ++i) {
+    int selected = 0;
+    for (int i = 0; i < count && remembered != 0; ++i) {
         if (m_model->Row(i).value(1).toInt() == remembered) {
-            const QModelIndex index = m_model->index(i, 2);
-            m_ui->ListViewClients->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                                                                QItemSelectionModel::Rows);
-            m_ui->ListViewClients->scrollTo(index);
+            selected = i;
             break;
         }
     }
+    // The current row is the selected one, on a shown column, so the keys move both together.
+    const QModelIndex index = m_model->index(selected, 2);
+    m_ui->ListViewClients->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                                        QItemSelectionModel::Rows);
+    m_ui->ListViewClients->scrollTo(index);
 }
 
 void TFormGuardianSelection::ListViewClientsColumnClick(int column)
