@@ -10,10 +10,14 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMainWindow>
+#include <QMimeData>
+#include <QPainter>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QValidator>
 #include <QWheelEvent>
 
 namespace {
@@ -91,7 +95,86 @@ public:
     TRuvoMemo* memo;
 };
 
+bool isControl(char16_t u)
+{
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+}
+
+// Keeps what is typed and pasted into a single-line field on one line, with the cursor where it was.
+class SingleLineValidator final : public QValidator
+{
+public:
+    explicit SingleLineValidator(QObject* parent) : QValidator(parent) {}
+    State validate(QString& input, int& pos) const override
+    {
+        const QString clean = SingleLineText(input);
+        if (clean != input) {
+            pos = int(SingleLineText(input.left(pos)).size());
+            input = clean;
+        }
+        return Acceptable;
+    }
+};
+
 } // namespace
+
+QString SingleLineText(const QString& text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            continue; // the pair is one break
+        if (u == u'\r' || u == u'\n' || u == u'\t' || u == 0x2028 || u == 0x2029)
+            result += QLatin1Char(' ');
+        else if (!isControl(u))
+            result += text[i];
+    }
+    return result;
+}
+
+QString MultiLineText(const QString& text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u == u'\r') {
+            if (i + 1 >= text.size() || text[i + 1] != u'\n')
+                result += QLatin1Char('\n');
+        } else if (u == u'\n' || u == u'\t' || !isControl(u)) {
+            result += text[i];
+        }
+    }
+    return result;
+}
+
+// --- TRuvoElidedLabel -----------------------------------------------------------------------------
+
+TRuvoElidedLabel::TRuvoElidedLabel(QWidget* parent) : QLabel(parent)
+{
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+QSize TRuvoElidedLabel::minimumSizeHint() const
+{
+    return QSize(0, QLabel::minimumSizeHint().height());
+}
+
+QSize TRuvoElidedLabel::sizeHint() const
+{
+    const QSize full = QLabel::sizeHint();
+    return QSize(std::min(full.width(), 400), full.height());
+}
+
+void TRuvoElidedLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const QString shown = fontMetrics().elidedText(SingleLineText(text()), Qt::ElideRight, area.width());
+    style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
+}
 
 // --- TRuvoScrollBox -------------------------------------------------------------------------------
 
@@ -112,13 +195,23 @@ int TRuvoScrollBox::ClientHeight() const
 
 void TRuvoScrollBox::wheelEvent(QWheelEvent* event)
 {
+    event->accept();
+    QScrollBar* bar = verticalScrollBar();
+    if (const QPoint pixels = event->pixelDelta(); !pixels.isNull()) {
+        bar->setValue(bar->value() - pixels.y());
+        return;
+    }
+    const int delta = event->angleDelta().y();
+    // A turn the other way starts counting afresh.
+    if ((delta > 0 && m_wheelRemainder < 0) || (delta < 0 && m_wheelRemainder > 0))
+        m_wheelRemainder = 0;
+    m_wheelRemainder += delta;
+    const int notches = m_wheelRemainder / 120;
+    m_wheelRemainder -= notches * 120;
     int lines = QApplication::wheelScrollLines();
     if (lines <= 0)
         lines = 3;
-    const int notches = event->angleDelta().y() / 120; // truncates toward zero
-    QScrollBar* bar = verticalScrollBar();
     bar->setValue(bar->value() - notches * 10 * lines);
-    event->accept();
 }
 
 // --- forwarding controls --------------------------------------------------------------------------
@@ -140,7 +233,9 @@ void TRuvoGroupBox::wheelEvent(QWheelEvent* event)
 }
 
 TRuvoEdit::TRuvoEdit(QWidget* parent) : QLineEdit(parent)
-{}
+{
+    setValidator(new SingleLineValidator(this));
+}
 
 void TRuvoEdit::wheelEvent(QWheelEvent* event)
 {
@@ -232,6 +327,14 @@ void TRuvoMemo::keyPressEvent(QKeyEvent* event)
     QPlainTextEdit::keyPressEvent(event);
 }
 
+void TRuvoMemo::insertFromMimeData(const QMimeData* source)
+{
+    if (source->hasText())
+        insertPlainText(MultiLineText(source->text()));
+    else
+        QPlainTextEdit::insertFromMimeData(source);
+}
+
 void TRuvoMemo::openZoomWindow()
 {
     ZoomDialog zoom(this);
@@ -305,7 +408,7 @@ TRuvoDateEdit::TRuvoDateEdit(QWidget* parent)
     layout->addWidget(m_edit);
     layout->addWidget(m_button);
     setFocusProxy(m_edit);
-    connect(m_edit, &QLineEdit::editingFinished, this, &TRuvoDateEdit::editingFinished);
+    connect(m_edit, &QLineEdit::editingFinished, this, &TRuvoDateEdit::ApplyText);
     connect(m_button, &QToolButton::clicked, this, &TRuvoDateEdit::showCalendar);
 }
 
@@ -370,6 +473,22 @@ void TRuvoDateEdit::SetDate(TDateTime date)
 {
     m_date = IsValidDate(date) ? std::trunc(date) : NullDate;
     m_edit->setText(DisplayText(m_date));
+    markInvalid(false);
+}
+
+bool TRuvoDateEdit::HasInvalidText() const
+{
+    const QString text = m_edit->text().trimmed();
+    return !text.isEmpty() && !IsValidDate(ParseDate(text));
+}
+
+void TRuvoDateEdit::markInvalid(bool invalid)
+{
+    if (m_edit->property("invalid").toBool() == invalid)
+        return;
+    m_edit->setProperty("invalid", invalid);
+    m_edit->setStyleSheet(invalid ? QStringLiteral("background-color: #ffd6d6;") : QString());
+    m_edit->setToolTip(invalid ? RS(rsnotadate) : QString());
 }
 
 void TRuvoDateEdit::setDateAndNotify(TDateTime date)
@@ -380,7 +499,7 @@ void TRuvoDateEdit::setDateAndNotify(TDateTime date)
         emit DateChanged();
 }
 
-void TRuvoDateEdit::editingFinished()
+void TRuvoDateEdit::ApplyText()
 {
     const QString text = m_edit->text().trimmed();
     if (text.isEmpty()) {
@@ -388,6 +507,10 @@ void TRuvoDateEdit::editingFinished()
         return;
     }
     const TDateTime typed = ParseDate(text);
+    if (!IsValidDate(typed) && m_keepInvalidText) {
+        markInvalid(true);
+        return;
+    }
     // A text that is no date gives way to the date the box last held.
     setDateAndNotify(IsValidDate(typed) ? typed : m_date);
 }

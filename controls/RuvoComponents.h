@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -17,7 +18,8 @@ class QToolButton;
 // The input controls of every window. A wheel turned over a field travels up through Ruvo panels
 // and group boxes to the page's scroll box instead of changing the field.
 
-// The page's scroll box: scrolls 10 pixels per wheel line.
+// The page's scroll box: scrolls 10 pixels per wheel line. Touchpads send fractions of a wheel step; they
+// add up until they make a whole one, or scroll by the pixels they carry.
 class TRuvoScrollBox : public QScrollArea
 {
     Q_OBJECT
@@ -28,6 +30,29 @@ public:
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
+
+private:
+    int m_wheelRemainder = 0;
+};
+
+// What a single-line field keeps of a typed or pasted text: line breaks and tabs become spaces, other control
+// characters go.
+QString SingleLineText(const QString& text);
+// What a memo keeps: line breaks and tabs stay, other control characters go.
+QString MultiLineText(const QString& text);
+
+// A label for texts of any length (titles, names): it never asks for more width than it has and shows what
+// does not fit as "…".
+class TRuvoElidedLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit TRuvoElidedLabel(QWidget* parent = nullptr);
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 class TRuvoPanel : public QFrame
@@ -50,6 +75,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 };
 
+// A single-line field: what is typed or pasted into it stays on one line (SingleLineText).
 class TRuvoEdit : public QLineEdit
 {
     Q_OBJECT
@@ -96,6 +122,7 @@ public:
 protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     void openZoomWindow();
@@ -133,6 +160,13 @@ public:
 
     // NullDate when the box is empty.
     TDateTime Date() const { return m_date; }
+    // A text that is no date stays in the box, marked, instead of giving way to the last date (search terms:
+    // a mistyped bound must not quietly vanish).
+    void SetKeepInvalidText(bool value) { m_keepInvalidText = value; }
+    // True when the box holds a text that is not a date.
+    bool HasInvalidText() const;
+    // Takes the typed text as the date, as leaving the box does.
+    void ApplyText();
     void SetDate(TDateTime date);
     QLineEdit* Edit() const { return m_edit; }
     QToolButton* CalendarButton() const { return m_button; }
@@ -149,11 +183,12 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    void editingFinished();
     void showCalendar();
     void setDateAndNotify(TDateTime date);
+    void markInvalid(bool invalid);
 
     TDateTime m_date = NullDate;
+    bool m_keepInvalidText = false;
     TRuvoEdit* m_edit;
     QToolButton* m_button;
 };

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QClipboard>
+#include <QHBoxLayout>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -19,6 +21,12 @@ private slots:
     void wheelOverEditScrollsPage();
     void wheelWithPlainParentDoesNothing();
     void smallDeltaScrollsNothing();
+    void touchpadStepsAddUp();
+    void singleLineInput_data();
+    void singleLineInput();
+    void memoPaste();
+    void dateEditKeepsInvalidText();
+    void elidedLabelKeepsWidth();
     void panelAsPageScrolls();
     void comboChangesOnlyWithFocus();
     void memoScrollsItselfFirst();
@@ -122,6 +130,109 @@ void TestRuvoComponents::smallDeltaScrollsNothing()
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(edit, &event);
     QCOMPARE(pagePosition(), 500);
+}
+
+void TestRuvoComponents::touchpadStepsAddUp()
+{
+    auto* edit = onPage(new TRuvoEdit);
+    const int lines = QApplication::wheelScrollLines() > 0 ? QApplication::wheelScrollLines() : 3;
+    auto send = [edit](QPoint pixels, int angle) {
+        const QPointF position(5, 5);
+        QWheelEvent event(position, edit->mapToGlobal(position), pixels, QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(edit, &event);
+    };
+    // Four 30-unit steps make one wheel step; a fifth waits for three more.
+    for (int i = 0; i < 5; ++i)
+        send(QPoint(), -30);
+    QCOMPARE(pagePosition(), 500 + 10 * lines);
+    // Turning back starts afresh: two 60-unit steps up are one step up.
+    send(QPoint(), 60);
+    send(QPoint(), 60);
+    QCOMPARE(pagePosition(), 500);
+    // Steps that carry pixels scroll by them.
+    send(QPoint(0, -25), -30);
+    QCOMPARE(pagePosition(), 525);
+}
+
+void TestRuvoComponents::singleLineInput_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("line breaks") << "Rivi 1\r\nRivi 2\nRivi 3\rloppu"
+                                 << "Rivi 1 Rivi 2 Rivi 3 loppu";
+    QTest::newRow("tab") << "a\tb"
+                         << "a b";
+    QTest::newRow("NUL and controls") << QStringLiteral("a") + QChar(u'\0') + QLatin1Char('b') + QChar(1) +
+                                             QLatin1Char('c') + QChar(0x7f) + QChar(0x85) + QLatin1Char('d')
+                                      << "abcd";
+    QTest::newRow("plain") << "O'Neil \"Äijä\""
+                           << "O'Neil \"Äijä\"";
+}
+
+void TestRuvoComponents::singleLineInput()
+{
+    QFETCH(QString, pasted);
+    QFETCH(QString, kept);
+    auto* edit = onPage(new TRuvoEdit);
+    edit->setText(QStringLiteral("[]"));
+    edit->setCursorPosition(1);
+    QString changed;
+    connect(edit, &QLineEdit::textChanged, edit, [&](const QString& text) { changed = text; });
+    edit->insert(pasted); // what a paste does
+    QCOMPARE(edit->text(), QLatin1Char('[') + kept + QLatin1Char(']'));
+    QCOMPARE(changed, edit->text());
+    QCOMPARE(edit->cursorPosition(), int(kept.size()) + 1);
+}
+
+void TestRuvoComponents::memoPaste()
+{
+    auto* memo = onPage(new TRuvoMemo);
+    QApplication::clipboard()->setText(QStringLiteral("yksi\r\nkaksi\tkolme") + QChar(u'\0') + QChar(2) +
+                                       QStringLiteral("neljä"));
+    memo->paste();
+    QCOMPARE(memo->toPlainText(), QStringLiteral("yksi\nkaksi\tkolmeneljä"));
+}
+
+void TestRuvoComponents::dateEditKeepsInvalidText()
+{
+    auto* plain = onPage(new TRuvoDateEdit);
+    plain->SetDate(EncodeDate(2026, 1, 2));
+    plain->Edit()->setText(QStringLiteral("31.2.2026"));
+    plain->ApplyText();
+    QCOMPARE(plain->Edit()->text(), QStringLiteral("2.1.2026")); // gives way to the last date
+    QVERIFY(!plain->HasInvalidText());
+
+    auto* term = onPage(new TRuvoDateEdit);
+    term->SetKeepInvalidText(true);
+    for (const QString& typed : {QStringLiteral("31.2.2026"), QStringLiteral("abc")}) {
+        term->Edit()->setText(typed);
+        term->ApplyText();
+        QCOMPARE(term->Edit()->text(), typed);
+        QVERIFY(term->HasInvalidText());
+        QVERIFY(term->Edit()->property("invalid").toBool());
+        QCOMPARE(term->Date(), NullDate);
+    }
+    term->Edit()->setText(QStringLiteral("28.2.2026"));
+    term->ApplyText();
+    QVERIFY(!term->HasInvalidText());
+    QVERIFY(!term->Edit()->property("invalid").toBool());
+    QCOMPARE(term->Date(), EncodeDate(2026, 2, 28));
+}
+
+void TestRuvoComponents::elidedLabelKeepsWidth()
+{
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* label = new TRuvoElidedLabel(&window);
+    layout->addWidget(label);
+    window.resize(300, 40);
+    window.show();
+    const int before = window.minimumSizeHint().width();
+    label->setText(QString(10000, QLatin1Char('M')));
+    QCOMPARE(window.minimumSizeHint().width(), before);
+    QVERIFY(window.sizeHint().width() < 800);
+    QCOMPARE(window.width(), 300);
 }
 
 void TestRuvoComponents::panelAsPageScrolls()
