@@ -8,13 +8,17 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
 
 #include <memory>
 
 namespace {
 
 std::unique_ptr<TRuvoPoTranslator> s_translator;
+std::unique_ptr<QTranslator> s_qtTranslator;
+QString s_translatorLanguage;
 
 bool isFinnish(const QString& language)
 {
@@ -26,6 +30,21 @@ void translateMessagesFrom(const TRuvoPoCatalogue& catalogue)
     TranslateResourceStrings([&catalogue](const QByteArray& key, const QString& finnish) {
         return catalogue.Lookup(QString::fromLatin1(key), finnish);
     });
+}
+
+// Qt's own texts (file dialogs, standard buttons) in the program's language, when Qt ships them.
+void installQtTranslation(const QString& language)
+{
+    if (s_qtTranslator) {
+        QCoreApplication::removeTranslator(s_qtTranslator.get());
+        s_qtTranslator.reset();
+    }
+    auto translator = std::make_unique<QTranslator>();
+    const QString code = language.section(QLatin1Char('_'), 0, 0).toLower();
+    if (!translator->load(QLatin1String("qtbase_") + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return;
+    s_qtTranslator = std::move(translator);
+    QCoreApplication::installTranslator(s_qtTranslator.get());
 }
 
 } // namespace
@@ -45,7 +64,9 @@ QString LanguageSetup()
     return LanguageSetup(language, fallback, QCoreApplication::applicationDirPath());
 }
 
-QString LanguageSetup(const QString& systemLanguage, const QString& systemFallback, const QString& catalogueDir)
+namespace {
+
+QString setupMessages(const QString& systemLanguage, const QString& systemFallback, const QString& catalogueDir)
 {
     QDir().mkpath(GetSettingsDir());
     QString language;
@@ -90,11 +111,26 @@ QString LanguageSetup(const QString& systemLanguage, const QString& systemFallba
         translateMessagesFrom(catalogue);
     s_translator = std::make_unique<TRuvoPoTranslator>(std::move(catalogue));
     QCoreApplication::installTranslator(s_translator.get());
+    s_translatorLanguage = file == languageFile ? language : systemFallback;
     return QString();
+}
+
+} // namespace
+
+QString LanguageSetup(const QString& systemLanguage, const QString& systemFallback, const QString& catalogueDir)
+{
+    const QString message = setupMessages(systemLanguage, systemFallback, catalogueDir);
+    // Qt's own dialogs and buttons speak the language the program's texts ended up in.
+    installQtTranslation(s_translator ? s_translatorLanguage : QStringLiteral("fi"));
+    return message;
 }
 
 void ResetLanguage()
 {
+    if (s_qtTranslator) {
+        QCoreApplication::removeTranslator(s_qtTranslator.get());
+        s_qtTranslator.reset();
+    }
     if (s_translator) {
         QCoreApplication::removeTranslator(s_translator.get());
         s_translator.reset();

@@ -8,8 +8,8 @@
 
 RuvoApplication::RuvoApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
+    // No display name: on X11 the platform would append it to every window title.
     setApplicationName(QStringLiteral("ruvo"));
-    setApplicationDisplayName(QStringLiteral("Ruvo"));
 }
 
 bool RuvoApplication::notify(QObject* receiver, QEvent* event)

@@ -5,6 +5,12 @@
 
 #include "ui_ClientChangesUnit.h"
 
+namespace {
+
+constexpr int kShownLines = 4;
+
+} // namespace
+
 TFormClientChanges::TFormClientChanges(QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::TFormClientChanges>())
 {
@@ -29,8 +35,16 @@ void TFormClientChanges::Fill(TClient& client)
     setWindowTitle(RSFormat(rsclienthistory, {QString::number(client.ID())}));
     for (const TClientChange& change : client.Changes()) {
         auto* row = new QTreeWidgetItem(m_ui->ListViewChanges);
+        const QString summary = ClientChangeSummary(change.Data);
+        // A row shows the first lines; the memo below shows all of the chosen one. Every column reads from the top.
+        const QStringList lines = summary.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         row->setText(0, DateTimeToText(change.Date));
-        row->setText(2, ClientChangeSummary(change.Data));
+        row->setText(2, lines.size() > kShownLines
+                            ? lines.mid(0, kShownLines).join(QStringLiteral("\r\n")) + QStringLiteral(" …")
+                            : summary);
+        row->setData(2, Qt::UserRole, summary);
+        for (int column = 0; column < 3; ++column)
+            row->setTextAlignment(column, Qt::AlignLeft | Qt::AlignTop);
     }
 }
 
@@ -43,5 +57,6 @@ int TFormClientChanges::Execute(TClient& client)
 void TFormClientChanges::ListViewChangesSelectItem()
 {
     const QList<QTreeWidgetItem*> selected = m_ui->ListViewChanges->selectedItems();
-    m_ui->MemoChanges->setPlainText(selected.isEmpty() ? QString() : selected.first()->text(2));
+    m_ui->MemoChanges->setPlainText(selected.isEmpty() ? QString()
+                                                       : selected.first()->data(2, Qt::UserRole).toString());
 }

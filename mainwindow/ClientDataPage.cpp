@@ -1,6 +1,7 @@
 #include "mainwindow/ClientDataPage.h"
 
 #include "app/RuvoApplication.h"
+#include "app/UserDialogs.h"
 #include "attachments/AttachmentFrameUnit.h"
 #include "clients/ClientUnit.h"
 #include "clients/GuardianSelectionUnit.h"
@@ -159,7 +160,18 @@ void ClientDataPage::Fill(const TClient& client)
 
 void ClientDataPage::ScrollToTop()
 {
-    m_ui->ScrollBoxClientData->verticalScrollBar()->setValue(0);
+    for (QScrollArea* box :
+         {static_cast<QScrollArea*>(m_ui->ScrollBoxClientData), static_cast<QScrollArea*>(m_ui->ScrollBoxClientInfo),
+          static_cast<QScrollArea*>(m_ui->ScrollBoxHealth),
+          static_cast<QScrollArea*>(m_ui->ScrollBoxMedicalBackground)})
+        box->verticalScrollBar()->setValue(0);
+}
+
+void ClientDataPage::ShowFirstField()
+{
+    m_ui->PageControlClient->setCurrentWidget(m_ui->TabSheetClientInfo);
+    ScrollToTop();
+    m_ui->EditLastName->setFocus();
 }
 
 void ClientDataPage::ShowGuardian()
@@ -223,8 +235,7 @@ void ClientDataPage::ButtonAddDependentClick()
     m_main.ShowNewClient();
     m_main.CurrentClient()->SetGuardianID(guardian);
     ShowGuardian();
-    m_ui->PageControlClient->setCurrentWidget(m_ui->TabSheetClientInfo);
-    ScrollToTop();
+    ShowFirstField();
 }
 
 void ClientDataPage::ButtonDeleteClientClick()
@@ -241,10 +252,15 @@ void ClientDataPage::ButtonGuardianClick()
     if (!client)
         return;
     int chosen = 0;
-    if (Forms().FormGuardianSelection->Execute(*m_main.Database(), chosen) == QDialog::Accepted && chosen != 0) {
-        client->SetGuardianID(chosen);
-        ShowGuardian();
+    if (Forms().FormGuardianSelection->Execute(*m_main.Database(), chosen) != QDialog::Accepted || chosen == 0)
+        return;
+    const QString refusal = GuardianRefusal(*m_main.Database(), client->ID(), chosen);
+    if (!refusal.isEmpty()) {
+        UserDialogs::Information(this, refusal);
+        return;
     }
+    client->SetGuardianID(chosen);
+    ShowGuardian();
 }
 
 void ClientDataPage::LabelGuardianClick()

@@ -31,6 +31,8 @@ public:
     void FillDependents();
     void ArrangeClientPage();
     void ScrollToTop();
+    // The first tab at its top, with the cursor in the last name: where a new client starts.
+    void ShowFirstField();
     TFrameAttachments* FrameAttachments() const;
 
     void ButtonDeleteClientClick();

@@ -10,38 +10,30 @@
 #include "ui_ClientListPage.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 
-#include <vector>
-
-// The rows of the client list, read from the search result in one pass.
+// The rows of the client list: the names come with the search; the visit dates of a row are read when it is
+// first drawn, unless the search sorted by them and so has them already.
 class ClientListModel final : public QAbstractTableModel
 {
 public:
-    struct Row
-    {
-        int id;
-        QString name;
-        QString firstVisit;
-        QString lastVisit;
-        bool deleted;
-    };
+    ClientListModel(const TFormMain& main, QObject* parent) : QAbstractTableModel(parent), m_main(main) {}
 
-    explicit ClientListModel(QObject* parent) : QAbstractTableModel(parent) {}
-
-    void setRows(std::vector<Row> rows)
+    void setRows(TClientRows rows)
     {
         beginResetModel();
         m_rows = std::move(rows);
+        m_visitDates.clear();
         endResetModel();
     }
-    const Row& row(int i) const { return m_rows[size_t(i)]; }
+    const TClientRows& rows() const { return m_rows; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override
     {
-        return parent.isValid() ? 0 : int(m_rows.size());
+        return parent.isValid() ? 0 : m_rows.Count();
     }
     int columnCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : 7; }
 
@@ -49,20 +41,20 @@ public:
     {
         if (role != Qt::DisplayRole || !index.isValid())
             return QVariant();
-        const Row& r = m_rows[size_t(index.row())];
+        const int row = index.row();
         switch (index.column()) {
         case 0:
-            return QString::number(index.row());
+            return QString::number(row);
         case 1:
-            return QString::number(r.id);
+            return QString::number(m_rows.ID(row));
         case 2:
-            return r.name;
+            return AppendWithComma(m_rows.LastName(row), m_rows.FirstNames(row));
         case 3:
-            return r.firstVisit;
+            return DateToText(visitDates(row).first);
         case 4:
-            return r.lastVisit;
+            return DateToText(visitDates(row).second);
         case 6:
-            return r.deleted ? RS(rsdeleted) : QString();
+            return m_rows.Deleted(row) ? RS(rsdeleted) : QString();
         default:
             return QString();
         }
@@ -89,11 +81,33 @@ public:
     }
 
 private:
-    std::vector<Row> m_rows;
+    std::pair<TDateTime, TDateTime> visitDates(int row) const
+    {
+        if (m_rows.HasVisitDates())
+            return {m_rows.FirstVisitDate(row), m_rows.LastVisitDate(row)};
+        auto found = m_visitDates.constFind(row);
+        if (found != m_visitDates.constEnd())
+            return *found;
+        std::pair<TDateTime, TDateTime> dates{NullDate, NullDate};
+        try {
+            const TClientDetails details = m_main.Clients()->Details(m_rows.ID(row));
+            dates = {details.firstVisitDate, details.lastVisitDate};
+        } catch (const ERuvoError&) {
+            // Drawn empty; the next paint asks again.
+            return dates;
+        }
+        m_visitDates.insert(row, dates);
+        return dates;
+    }
+
+    const TFormMain& m_main;
+    TClientRows m_rows;
+    mutable QHash<int, std::pair<TDateTime, TDateTime>> m_visitDates;
 };
 
 ClientListPage::ClientListPage(TFormMain& main, QWidget* parent)
-    : QWidget(parent), m_main(main), m_ui(std::make_unique<Ui::ClientListPage>()), m_model(new ClientListModel(this))
+    : QWidget(parent), m_main(main), m_ui(std::make_unique<Ui::ClientListPage>()),
+      m_model(new ClientListModel(main, this))
 {
     m_ui->setupUi(this);
     QTreeView* list = m_ui->ListViewClients;
@@ -104,7 +118,8 @@ ClientListPage::ClientListPage(TFormMain& main, QWidget* parent)
     for (int column = 2; column < 7; ++column)
         list->setColumnWidth(column, widths[column]);
     list->header()->setSectionsClickable(true);
-    list->header()->setStretchLastSection(false);
+    // The deleted mark's column takes what width is left, so the mark shows at any window size.
+    list->header()->setStretchLastSection(true);
     list->installEventFilter(this);
     list->viewport()->installEventFilter(this);
 
@@ -139,22 +154,13 @@ void ClientListPage::FillClientList(bool keepSelection)
     list->setUpdatesEnabled(false);
     const int remembered = keepSelection ? SelectedClientID() : 0;
 
-    const TClients& clients = *m_main.Clients();
-    std::vector<ClientListModel::Row> rows;
-    const int count = clients.Count();
-    rows.reserve(size_t(count));
-    for (int i = 0; i < count; ++i)
-        rows.push_back({clients.ID(i), AppendWithComma(clients.LastName(i), clients.FirstNames(i)),
-                        DateToText(clients.FirstVisitDate(i)), DateToText(clients.LastVisitDate(i)),
-                        clients.Deleted(i)});
-    m_model->setRows(std::move(rows));
-
+    m_model->setRows(m_main.Clients()->Result());
+    const TClientRows& rows = m_model->rows();
+    const int count = rows.Count();
     int selected = -1;
-    if (remembered != 0) {
-        for (int i = 0; i < count && selected < 0; ++i)
-            if (m_model->row(i).id == remembered)
-                selected = i;
-    }
+    for (int i = 0; i < count && remembered != 0 && selected < 0; ++i)
+        if (rows.ID(i) == remembered)
+            selected = i;
     if (selected < 0 && count > 0)
         selected = 0;
     if (selected >= 0) {
@@ -169,8 +175,9 @@ void ClientListPage::FillClientList(bool keepSelection)
 
 void ClientListPage::SelectRow(int row)
 {
+    // The current index sits on the name column: on a hidden one the keys would move it apart from the selection.
     QTreeView* list = m_ui->ListViewClients;
-    list->selectionModel()->setCurrentIndex(m_model->index(row, 0),
+    list->selectionModel()->setCurrentIndex(m_model->index(row, 2),
                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
@@ -183,7 +190,7 @@ int ClientListPage::SelectedIndex() const
 int ClientListPage::SelectedClientID() const
 {
     const int row = SelectedIndex();
-    return row < 0 ? 0 : m_model->row(row).id;
+    return row < 0 ? 0 : m_model->rows().ID(row);
 }
 
 void ClientListPage::CheckBoxShowDeletedClientsChange()
@@ -213,7 +220,7 @@ void ClientListPage::ButtonSelectClientClick()
         return;
     // The row's own client by its ID: the search result may have been replaced since the fill.
     m_main.DataPage()->ui().PageControlClient->setCurrentWidget(m_main.DataPage()->ui().TabSheetClientInfo);
-    m_main.ShowClientByID(m_model->row(row).id);
+    m_main.ShowClientByID(m_model->rows().ID(row));
     m_main.SetPage(mpClientData, true);
 }
 

@@ -1,5 +1,7 @@
 #include "mainwindow/ClientSearchPage.h"
 
+#include "app/ResourceStrings.h"
+#include "app/UserDialogs.h"
 #include "clients/ClientUnit.h"
 #include "mainwindow/ClientListPage.h"
 #include "mainwindow/MainForm.h"
@@ -14,8 +16,12 @@ ClientSearchPage::ClientSearchPage(TFormMain& main, QWidget* parent)
 {
     m_ui->setupUi(this);
     // Enter searches from the seven text edits, not from the date edits.
-    for (QLineEdit* edit : textEdits())
+    for (QLineEdit* edit : textEdits()) {
         edit->installEventFilter(this);
+        edit->setMaxLength(TClients::MaxTermLength);
+    }
+    m_ui->DateEditSearchVisitBegin->SetKeepInvalidText(true);
+    m_ui->DateEditSearchVisitEnd->SetKeepInvalidText(true);
     connect(m_ui->ButtonSearch, &QPushButton::clicked, this, &ClientSearchPage::ButtonSearchClick);
     connect(m_ui->ButtonClearClientSearchTerms, &QPushButton::clicked, this,
             &ClientSearchPage::ButtonClearClientSearchTermsClick);
@@ -45,6 +51,17 @@ bool ClientSearchPage::eventFilter(QObject* watched, QEvent* event)
 
 void ClientSearchPage::ButtonSearchClick()
 {
+    // A bound that is no date is pointed out rather than left out of the search.
+    const std::pair<TRuvoDateEdit*, TResourceString> bounds[] = {{m_ui->DateEditSearchVisitBegin, rsvisitdatebegin},
+                                                                 {m_ui->DateEditSearchVisitEnd, rsvisitdateend}};
+    for (const auto& [edit, name] : bounds) {
+        edit->ApplyText();
+        if (edit->HasInvalidText()) {
+            UserDialogs::Information(this, RSFormat(rsinvalidsearchdate, {RS(name), edit->Edit()->text().trimmed()}));
+            edit->Edit()->setFocus();
+            return;
+        }
+    }
     TClients& clients = *m_main.Clients();
     clients.ClearCriteria();
     clients.SetIncludeDeleted(m_main.ListPage()->ui().CheckBoxShowDeletedClients->isChecked());

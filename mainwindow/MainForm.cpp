@@ -5,6 +5,7 @@
 #include "app/UserDialogs.h"
 #include "attachments/AttachmentFrameUnit.h"
 #include "clients/ClientUnit.h"
+#include "controls/RuvoComponents.h"
 #include "mainwindow/AboutUnit.h"
 #include "mainwindow/ClientDataPage.h"
 #include "mainwindow/ClientListPage.h"
@@ -34,11 +35,12 @@
 namespace {
 
 // A crumb of the title bar: clicking it returns to its page once the click has ended.
-class BreadcrumbLabel final : public QLabel
+class BreadcrumbLabel final : public TRuvoElidedLabel
 {
 public:
-    BreadcrumbLabel(const QString& text, TMainPage page, QWidget* parent) : QLabel(parent), m_page(page)
+    BreadcrumbLabel(const QString& text, TMainPage page, QWidget* parent) : TRuvoElidedLabel(parent), m_page(page)
     {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         setText(text.size() > 30 ? text.left(30) + QLatin1String("...") : text);
         setToolTip(text);
         setCursor(Qt::PointingHandCursor);

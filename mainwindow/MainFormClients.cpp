@@ -165,8 +165,8 @@ void TFormMain::UpdateClientTitle()
 void TFormMain::ButtonAddClientClick()
 {
     ShowNewClient();
-    m_dataPage->ui().PageControlClient->setCurrentWidget(m_dataPage->ui().TabSheetClientInfo);
     SetPage(mpClientData, true);
+    m_dataPage->ShowFirstField();
 }
 
 void TFormMain::ActionShowClientChangesExecute()

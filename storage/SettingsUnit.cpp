@@ -170,9 +170,13 @@ void TRuvoLocalSettings::load()
         }
     }
 
-    if (m_document->isNull())
-        m_document->appendChild(m_document->createProcessingInstruction(
-            QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"utf-8\"")));
+    // The file is always written as UTF-8, so its declaration must say so whatever the file read said.
+    const QDomNode first = m_document->firstChild();
+    if (first.isProcessingInstruction() && first.nodeName() == QLatin1String("xml"))
+        m_document->removeChild(first);
+    m_document->insertBefore(m_document->createProcessingInstruction(
+                                 QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"utf-8\"")),
+                             m_document->firstChild());
     const QDomElement root = m_document->documentElement();
     if (!root.isNull() && root.tagName() != kRootName)
         throw ERuvoError(QStringLiteral("XML file has wrong root element name"));

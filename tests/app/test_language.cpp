@@ -167,46 +167,55 @@ void TestLanguage::setup_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("frontPage");
     QTest::addColumn<QString>("menuText");
+    QTest::addColumn<QString>("qtButton"); // Qt's own standard button, in the words of Qt's catalogue
 
     const QByteArray none;
     const QByteArray shipped("source");
     QTest::newRow("Finnish system") << "fi_FI"
                                     << "fi" << none << shipped << ""
                                     << "Etusivu"
-                                    << "Toiminnot";
+                                    << "Toiminnot"
+                                    << "Peru";
     QTest::newRow("English system, no catalogue") << "en_US"
                                                   << "en" << none << none << "Language file %1/ruvo.en.po not found"
                                                   << "Etusivu"
-                                                  << "Toiminnot";
+                                                  << "Toiminnot"
+                                                  << "Peru";
     QTest::newRow("English system, catalogue") << "en_US"
                                                << "en" << none << shipped << ""
                                                << "Front page"
-                                               << "Functions";
+                                               << "Functions"
+                                               << "Cancel";
     QTest::newRow("Finnish chosen on English system")
         << "en_US"
         << "en" << QByteArray("<configuration UTF-8=\"True\" Language=\"fi\"/>") << shipped << ""
         << "Etusivu"
-        << "Toiminnot";
+        << "Toiminnot"
+        << "Peru";
     QTest::newRow("English chosen on Finnish system")
         << "fi_FI"
         << "fi" << QByteArray("<configuration UTF-8=\"True\" Language=\"en\"/>") << shipped << ""
         << "Front page"
-        << "Functions";
+        << "Functions"
+        << "Cancel";
     QTest::newRow("unknown language on Finnish system")
         << "fi_FI"
         << "fi" << QByteArray("<configuration UTF-8=\"True\" Language=\"de\"/>") << none << ""
         << "Etusivu"
-        << "Toiminnot";
+        << "Toiminnot"
+        << "Peru";
     QTest::newRow("catalogue that does not parse")
         << "en_US"
         << "en" << none << QByteArray("msgid \"Etusivu\"\nmsgstr \"Front\nmsgid broken")
         << "Language file %1/ruvo.en.po not found"
         << "Etusivu"
-        << "Toiminnot";
+        << "Toiminnot"
+        << "Peru";
     QTest::newRow("unreadable settings use the fallback") << "fi_FI"
                                                           << "en" << QByteArray("<configuration") << shipped << ""
                                                           << "Front page"
-                                                          << "Functions";
+                                                          << "Functions"
+                                                          << "Cancel";
 }
 
 void TestLanguage::setup()
@@ -218,6 +227,7 @@ void TestLanguage::setup()
     QFETCH(QString, message);
     QFETCH(QString, frontPage);
     QFETCH(QString, menuText);
+    QFETCH(QString, qtButton);
 
     if (!settingsFile.isEmpty()) {
         QDir().mkpath(GetSettingsDir());
@@ -234,6 +244,7 @@ void TestLanguage::setup()
              message.isEmpty() ? QString() : message.arg(m_catalogues.path()));
     QCOMPARE(RS(rsfrontpage), frontPage);
     QCOMPARE(QCoreApplication::translate("TFormMain", "Toiminnot"), menuText);
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), qtButton);
 }
 
 void TestLanguage::freshMachineWritesSettings()

@@ -21,6 +21,8 @@ private slots:
     void initTestCase();
     void historyWithoutChanges();
     void historySummary();
+    void historyLongRowReadsFromTop();
+    void guardianKeysMoveSelection();
     void guardianChosen();
     void guardianNothingSelected();
     void guardianCancelled();
@@ -117,6 +119,45 @@ void TestClientDialogs::historySummary()
         QStringLiteral(" occupation:  --> Kokki \r\n phone:  --> 040 1 \r\n email:  --> x@y.fi \r\n");
     QCOMPARE(cell, expected);
     QCOMPARE(memo.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 3);
+}
+
+void TestClientDialogs::historyLongRowReadsFromTop()
+{
+    int id = 0;
+    {
+        TClient client(m_db, -1);
+        id = client.ID();
+        for (const TClientField field :
+             {cfPhone, cfEmail, cfOccupation, cfAllergies, cfMedication, cfNeurology, cfTraumas, cfHeight, cfWeight})
+            client.SetText(field, QStringLiteral("uusi"));
+    }
+    TClient client(m_db, id);
+    m_history->Fill(client);
+    auto* list = child<QTreeWidget>(m_history, "ListViewChanges");
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QTreeWidgetItem* row = list->topLevelItem(0);
+    // The date stands at the top of a tall row, and the row itself is capped.
+    QCOMPARE(Qt::Alignment(row->textAlignment(0)), Qt::AlignLeft | Qt::AlignTop);
+    QCOMPARE(row->text(2).count(QLatin1String("\r\n")), 3);
+    QVERIFY(row->text(2).endsWith(QStringLiteral(" …")));
+    list->setCurrentItem(row);
+    QCOMPARE(child<QPlainTextEdit>(m_history, "MemoChanges")->toPlainText().count(QLatin1String("uusi")), 9);
+    client.Delete();
+}
+
+void TestClientDialogs::guardianKeysMoveSelection()
+{
+    int chosen = 0;
+    whenModal([&](QWidget* modal) {
+        child<QPushButton>(modal, "ButtonSearch")->click();
+        auto* list = child<QTreeView>(modal, "ListViewClients");
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Down);
+        child<QPushButton>(modal, "ButtonSelectClient")->click();
+    });
+    m_guardian->Execute(m_db, chosen);
+    QCOMPARE(chosen, 3); // the third row, Castrén
 }
 
 void TestClientDialogs::guardianChosen()

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -22,6 +23,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
@@ -55,6 +58,8 @@ private slots:
     void emptyResult();
     void rightClickSelects();
     void frontPageClientCount();
+    void listKeysMoveSelection();
+    void invalidSearchDatesPointedOut();
     // client data
     void newClientCommands();
     void openingFromTheList();
@@ -68,6 +73,9 @@ private slots:
     void dependents();
     void layouts();
     void failedSaveKeepsEdits();
+    void longNameKeepsWindowWidth();
+    void guardianChoiceRefused();
+    void pastedTextInEveryField();
 
 private:
     int addClient(const QString& last, const QString& first, const QString& extra = QString());
@@ -415,6 +423,65 @@ void TestClientPages::frontPageClientCount()
     QCOMPARE(m_form->CurrentPage(), mpFrontPage);
 }
 
+void TestClientPages::listKeysMoveSelection()
+{
+    const char* const names[] = {"Aalto",    "Berg",      "Castrén", "Dahl",     "Eklund",   "Forsman",
+                                 "Grön",     "Heikkinen", "Ilves",   "Jokela",   "Kallio",   "Laine",
+                                 "Mattila",  "Niemi",     "Ojala",   "Peltonen", "Rantanen", "Salo",
+                                 "Toivonen", "Uusitalo",  "Vainio",  "Wallin",   "Ylönen",   "Äijälä"};
+    for (const char* name : names)
+        for (const char* first : {"Aino", "Eero", "Ville"})
+            addClient(QString::fromUtf8(name), QString::fromUtf8(first));
+    m_form = start();
+    search();
+    auto* view = w<QTreeView>("ListViewClients");
+    QCOMPARE(QApplication::focusWidget(), view);
+    auto highlighted = [&] {
+        const QModelIndexList rows = view->selectionModel()->selectedRows();
+        // The current row and the selection are one: exactly one row, the current one.
+        return rows.size() == 1 && rows.first().row() == view->currentIndex().row() ? rows.first().row() : -1;
+    };
+    QCOMPARE(highlighted(), 0);
+    const std::pair<int, int> steps[] = {{Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Up, 1},
+                                         {Qt::Key_End, 71}, {Qt::Key_Home, 0}, {Qt::Key_K, 30}};
+    for (const auto& [key, row] : steps) {
+        QTest::keyClick(view, Qt::Key(key));
+        QCOMPARE(highlighted(), row);
+    }
+    QCOMPARE(view->model()->index(30, 2).data().toString(), QStringLiteral("Kallio, Aino"));
+    QTest::keyClick(view, Qt::Key_PageDown);
+    const int paged = highlighted();
+    QVERIFY(paged > 10);
+    QTest::keyClick(view, Qt::Key_Down);
+    QCOMPARE(highlighted(), paged + 1);
+    const QString chosen = view->model()->index(paged + 1, 2).data().toString();
+    QTest::keyClick(view, Qt::Key_Return);
+    QCOMPARE(m_form->CurrentPage(), mpClientData);
+    QCOMPARE(AppendWithComma(m_form->CurrentClient()->LastName(), m_form->CurrentClient()->FirstNames()), chosen);
+}
+
+void TestClientPages::invalidSearchDatesPointedOut()
+{
+    addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
+    m_form = start();
+    m_form->SetPage(mpClientSearch, true);
+    auto* end = w<TRuvoDateEdit>("DateEditSearchVisitEnd");
+    for (const QString& typed : {QStringLiteral("31.2.2026"), QStringLiteral("abc")}) {
+        m_dialogs->script.shown.clear();
+        end->Edit()->setFocus();
+        end->Edit()->setText(typed);
+        w<QPushButton>("ButtonSearch")->click();
+        QCOMPARE(m_form->CurrentPage(), mpClientSearch);
+        QCOMPARE(m_dialogs->script.shown,
+                 QStringList{QLatin1String("Ruvo: ") + RSFormat(rsinvalidsearchdate, {RS(rsvisitdateend), typed})});
+        QCOMPARE(end->Edit()->text(), typed);
+        QCOMPARE(QApplication::focusWidget(), end->Edit());
+    }
+    end->Edit()->clear();
+    w<QPushButton>("ButtonSearch")->click();
+    QCOMPARE(m_form->CurrentPage(), mpClientList);
+}
+
 // --- client data ----------------------------------------------------------------------------------
 
 void TestClientPages::newClientCommands()
@@ -620,8 +687,16 @@ void TestClientPages::dependents()
     emit list->header()->sectionClicked(2);
     QCOMPARE(names(), (QStringList{"Lapsi, Aapo", "Lapsi, Bea"}));
 
+    // From further down the page, with the focus on a choice list: the new client opens at the top, ready for
+    // its last name.
+    w<QTabWidget>("PageControlClient")->setCurrentWidget(w<QWidget>("TabSheetClientInfo"));
+    w<QScrollArea>("ScrollBoxClientInfo")->verticalScrollBar()->setValue(200);
+    w<QWidget>("ComboBoxMaritalStatus")->setFocus();
     w<QPushButton>("ButtonAddDependent")->click();
     QCOMPARE(m_form->CurrentClient()->GuardianID(), parent);
+    QCOMPARE(w<QTabWidget>("PageControlClient")->currentWidget(), w<QWidget>("TabSheetClientInfo"));
+    QCOMPARE(w<QScrollArea>("ScrollBoxClientInfo")->verticalScrollBar()->value(), 0);
+    QCOMPARE(QApplication::focusWidget(), w<QWidget>("EditLastName"));
     QCOMPARE(w<QLineEdit>("EditGuardian")->text(), QStringLiteral("Vanhempi, Ville"));
     typeText(w<QLineEdit>("EditLastName"), QStringLiteral("Lapsi"));
     typeText(w<QLineEdit>("EditFirstNames"), QStringLiteral("Cecilia"));
@@ -630,6 +705,89 @@ void TestClientPages::dependents()
     QTest::mouseClick(w<QLabel>("LabelGuardian"), Qt::LeftButton);
     QCOMPARE(m_form->CurrentClient()->ID(), parent);
     QCOMPARE(names(), (QStringList{"Lapsi, Aapo", "Lapsi, Bea", "Lapsi, Cecilia"}));
+}
+
+void TestClientPages::longNameKeepsWindowWidth()
+{
+    const QString longName = QString(10000, QLatin1Char('X'));
+    addClient(QStringLiteral("Lyhyt"), QStringLiteral("Nimi"));
+    m_form = start();
+    const int width = m_form->width();
+    search();
+    openRow(0);
+    auto* edit = w<QLineEdit>("EditLastName");
+    edit->selectAll();
+    edit->insert(longName);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_form->width(), width);
+    QVERIFY(m_form->minimumSizeHint().width() <= width);
+    QVERIFY(m_form->minimumWidth() <= width);
+    QVERIFY(w<QLabel>("LabelTitle")->text().contains(longName));
+    edit->setText(QStringLiteral("Lyhyt"));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_form->width(), width);
+}
+
+void TestClientPages::guardianChoiceRefused()
+{
+    const int parent = addClient(QStringLiteral("Vanhempi"), QStringLiteral("Ville"));
+    addClient(QStringLiteral("Lapsi"), QStringLiteral("Leo"), QStringLiteral("GuardianID=%1").arg(parent));
+    m_form = start();
+    search(QStringLiteral("Vanhempi"));
+    openRow(0);
+    for (const char* pick : {"Vanhempi", "Lapsi"}) {
+        m_dialogs->script.shown.clear();
+        whenModal([pick](QWidget* modal) {
+            child<QLineEdit>(modal, "RuvoEditSearchName")->setText(QLatin1String(pick));
+            child<QPushButton>(modal, "ButtonSearch")->click();
+            child<QPushButton>(modal, "ButtonSelectClient")->click();
+        });
+        w<QPushButton>("ButtonGuardian")->click();
+        const QString expected =
+            QLatin1String(pick) == QLatin1String("Vanhempi") ? RS(rsguardianisself) : RS(rsguardianisdependent);
+        QCOMPARE(m_dialogs->script.shown, QStringList{QLatin1String("Ruvo: ") + expected});
+        QCOMPARE(m_form->CurrentClient()->GuardianID(), 0);
+        QCOMPARE(w<QLineEdit>("EditGuardian")->text(), QString());
+    }
+}
+
+void TestClientPages::pastedTextInEveryField()
+{
+    const int id = addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
+    m_form = start();
+    search();
+    openRow(0);
+    const QString pasted = QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b'\r\nc\td") + QChar(1);
+    QClipboard* clipboard = QApplication::clipboard();
+    int fields = 0;
+    for (QWidget* control : w<QWidget>("PanelClientData")->findChildren<QWidget*>()) {
+        auto* edit = qobject_cast<TRuvoEdit*>(control);
+        auto* memo = qobject_cast<TRuvoMemo*>(control);
+        if ((!edit && !memo) || (edit && edit->isReadOnly()) || (memo && memo->isReadOnly()) ||
+            qobject_cast<TRuvoDateEdit*>(control->parentWidget()))
+            continue;
+        clipboard->setText(pasted);
+        if (edit) {
+            edit->clear();
+            edit->paste();
+        } else {
+            memo->clear();
+            memo->paste();
+        }
+        ++fields;
+    }
+    QVERIFY(fields >= 30);
+    m_form->IdleTimerSaveClientTimer();
+    QCOMPARE(m_dialogs->script.shown, QStringList{}); // the save went through
+    TRuvoDatabase db;
+    db.FileName = m_form->Database()->FileName;
+    const TClient stored(db, id);
+    QCOMPARE(stored.LastName(), QStringLiteral("ab' c d"));
+    QCOMPARE(stored.Address(), QStringLiteral("ab'\nc\td")); // a memo keeps its line break and tab
+    for (int field = 0; field < cfCount; ++field)
+        if (IsClientTextField(TClientField(field)))
+            QVERIFY2(!stored.Text(TClientField(field)).contains(QChar(u'\0')),
+                     qPrintable(ClientFieldName(TClientField(field))));
 }
 
 void TestClientPages::layouts()

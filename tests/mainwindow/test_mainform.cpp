@@ -106,6 +106,9 @@ void TestMainForm::firstRun()
         QCOMPARE(form->pos(), QPoint((screen.width() - 800) / 2, (screen.height() - 600) / 2));
         QCOMPARE(form->CurrentPage(), mpFrontPage);
         QCOMPARE(form->windowTitle(), QStringLiteral("Ruvo - Etusivu"));
+        // X11 appends a display name set for the application to every title; none is set, so the title is as
+        // given (the display name then is the plain application name).
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
         auto* notice = child<QLabel>(form.get(), "LabelLastBackupDatePlaceholder");
         QCOMPARE(notice->text(), RS(rsnobackup));
         QVERIFY(!notice->styleSheet().contains(QLatin1String("red")));

@@ -29,6 +29,8 @@ private slots:
     void damagedFile();
     void wrongRoot();
     void characterRepair();
+    void otherEncodingsRoundTrip_data();
+    void otherEncodingsRoundTrip();
     void writeFailures();
 
 private:
@@ -317,6 +319,36 @@ void TestSettings::characterRepair()
     TRuvoLocalSettings settings;
     settings.SetFileName(m_file);
     QCOMPARE(settings.GetValue(QStringLiteral("Name"), QString()), QStringLiteral("M\u00c3\u00a4ki"));
+}
+
+void TestSettings::otherEncodingsRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n"
+                                        "<configuration UTF-8=\"True\" Database=\"/home/äijä/ruvo.db\"/>\n");
+    QTest::newRow("ISO-8859-1") << text.arg(QLatin1String("ISO-8859-1")).toLatin1();
+    QByteArray utf16("\xff\xfe");
+    const QString utf16Text = text.arg(QLatin1String("UTF-16"));
+    utf16.append(reinterpret_cast<const char*>(utf16Text.utf16()), utf16Text.size() * 2);
+    QTest::newRow("UTF-16") << utf16;
+    QTest::newRow("UTF-8") << text.arg(QLatin1String("UTF-8")).toUtf8();
+}
+
+void TestSettings::otherEncodingsRoundTrip()
+{
+    QFETCH(QByteArray, bytes);
+    writeFile(m_file, bytes);
+    // Read, change, write, and read again twice: the value survives every round.
+    for (int round = 0; round < 2; ++round) {
+        TRuvoLocalSettings settings;
+        settings.SetFileName(m_file);
+        QCOMPARE(settings.GetValue(QStringLiteral("Database"), QString()), QStringLiteral("/home/äijä/ruvo.db"));
+        settings.SetValue(QStringLiteral("Language"), round == 0 ? QStringLiteral("en") : QStringLiteral("fi"));
+        settings.Flush();
+    }
+    const QString written = readFile(m_file);
+    QVERIFY2(written.startsWith(QLatin1String("<?xml version=\"1.0\" encoding=\"utf-8\"?>")), qPrintable(written));
+    QVERIFY(written.contains(QStringLiteral("/home/äijä/ruvo.db")));
 }
 
 void TestSettings::writeFailures()
