@@ -1,5 +1,6 @@
-// The client pages over 100,000 clients: from the search click until the list is filled, and opening a client
-// with 200 visits and 20 attachments.
+// The client pages over 100,000 clients: from the search click until the list is filled and painted, sorting
+// it by last visit, and opening a client with 200 visits and 20 attachments; each against the bare SQLite C API
+// running the simplest statements that give the same rows, in the same run.
 #include "app/RuvoApplication.h"
 #include "app/UserDialogs.h"
 #include "bench/BenchSupport.h"
@@ -11,13 +12,35 @@
 #include "storage/SettingsUnit.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTreeView>
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
+
+qint64 s_sink = 0;
+
+// Steps through every row of the statements, reading each column's bytes.
+void bare(sqlite3* db, const QList<QByteArray>& statements)
+{
+    for (const QByteArray& sql : statements) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+                s_sink += sqlite3_column_bytes(stmt, c) + (sqlite3_column_text(stmt, c) ? 1 : 0);
+        sqlite3_finalize(stmt);
+    }
+}
 
 // The client the opening is measured on, added to the benchmark database once.
 void ensureBusyClient(const QString& path)
@@ -65,34 +88,89 @@ int main(int argc, char** argv)
     form.show();
     QCoreApplication::processEvents();
 
+    sqlite3* raw = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &raw);
+    sqlite3_exec(raw, "pragma cache_size = 10000", nullptr, nullptr, nullptr);
     auto* name = form.findChild<QLineEdit*>(QStringLiteral("EditSearchName"));
     auto* searchButton = form.findChild<QPushButton*>(QStringLiteral("ButtonSearch"));
+    auto* list = form.findChild<QTreeView*>(QStringLiteral("ListViewClients"));
+    auto found = [&] { return form.findChild<QLineEdit*>(QStringLiteral("EditClientsFound"))->text().toInt(); };
     struct Case
     {
         const char* label;
         const char* name;
+        const char* simplest;
     };
-    for (const Case& c : {Case{"every client", ""}, Case{"name \"Virtanen\"", "Virtanen"}}) {
+    const Case cases[] = {{"every client", "", "select ID, LastName, FirstNames from Client"},
+                          {"name \"Virtanen\"", "Virtanen",
+                           "select ID, LastName, FirstNames from Client where NormalizedLastName like 'virtanen%'"}};
+    std::printf("%-50s %8s %10s %10s %7s\n", "", "rows", "Ruvo", "bare", "ratio");
+    for (const Case& c : cases) {
         int rows = 0;
-        const double ms = MedianMs(5, [&] {
+        const double ms = MedianMs(7, [&] {
             form.SetPage(mpClientSearch, true);
             name->setText(QString::fromUtf8(c.name));
             searchButton->click(); // searches, switches to the list and fills it
-            QCoreApplication::processEvents();
-            rows = form.findChild<QLineEdit*>(QStringLiteral("EditClientsFound"))->text().toInt();
+            list->repaint();       // and the first screen is drawn, with its visit dates
+            rows = found();
         });
-        std::printf("search click until the list is filled, %-18s %6d rows: %7.1f ms\n", c.label, rows, ms);
+        const double simplest = MedianMs(7, [&] { bare(raw, {QByteArray(c.simplest)}); });
+        std::printf("%-50s %8d %7.1f ms %7.1f ms %7.2f\n",
+                    qPrintable(QStringLiteral("search click until the list is shown, %1").arg(QLatin1String(c.label))),
+                    rows, ms, simplest, ms / simplest);
     }
+
+    // Sorting every client by last visit: one click on the column header; the name order is put back between runs.
+    form.SetPage(mpClientSearch, true);
+    name->clear();
+    searchButton->click();
+    QHeaderView* header = list->header();
+    std::vector<double> sorts;
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        emit header->sectionClicked(4);
+        list->repaint();
+        sorts.push_back(double(timer.nsecsElapsed()) / 1e6);
+        emit header->sectionClicked(2);
+    }
+    std::sort(sorts.begin(), sorts.end());
+    const double sortBare = MedianMs(5, [&] {
+        bare(raw, {"select ID, LastName, FirstNames, (select max(Date) from Visit where ClientID = Client.ID and "
+                   "Deleted = 0) as Last from Client where Deleted = 0 order by Last, NormalizedFullName"});
+    });
+    std::printf("%-50s %8d %7.1f ms %7.1f ms %7.2f\n", "sorting the list by last visit (a header click)", found(),
+                sorts[2], sortBare, sorts[2] / sortBare);
 
     form.SetPage(mpClientSearch, true);
     name->setText(QStringLiteral("Mittari"));
     searchButton->click();
     auto* show = form.findChild<QPushButton*>(QStringLiteral("ButtonSelectClient"));
-    const double open = MedianMs(7, [&] {
+    const double open = MedianMs(9, [&] {
         form.SetPage(mpClientList, true);
-        show->click(); // loads the client, fills the page, its dependents and its attachments
         QCoreApplication::processEvents();
+        show->click(); // loads the client, fills the page, its dependents and its attachments
     });
-    std::printf("opening a client with 200 visits and 20 attachments: %.1f ms\n", open);
-    return 0;
+    const double openPainted = MedianMs(9, [&] {
+        form.SetPage(mpClientList, true);
+        QCoreApplication::processEvents();
+        show->click();
+        QCoreApplication::processEvents(); // and draws the page
+    });
+    TRuvoDatabase db;
+    db.FileName = path;
+    db.Query(QStringLiteral("select ID from Client where LastName = 'Mittari'"));
+    const QByteArray id = db.Fields()[0].AsString().toUtf8();
+    const QList<QByteArray> own = {
+        "select * from Client where ID = " + id,
+        "select min(Date), max(Date) from Visit where ClientID = " + id + " and Deleted = 0",
+        "select ID, LastName, FirstNames from Client where GuardianID = " + id,
+        "select ID, CreateDate, ChangeDate, FileName, Description, Size from Attachment where ClientID = " + id +
+            " and VisitID is null order by CreateDate"};
+    const double openBare = MedianMs(9, [&] { bare(raw, own); });
+    std::printf("%-50s %8d %7.1f ms %7.1f ms %7.2f\n", "opening a client with 200 visits and 20 attachments", 1, open,
+                openBare, open / openBare);
+    std::printf("%-50s %8d %7.1f ms\n", "the same, until the page is drawn", 1, openPainted);
+    sqlite3_close(raw);
+    return s_sink == 42 ? 1 : 0;
 }

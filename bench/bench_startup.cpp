@@ -6,6 +6,7 @@
 #include "bench/BenchSupport.h"
 #include "mainwindow/Forms.h"
 #include "mainwindow/MainForm.h"
+#include "storage/DatabaseUnit.h"
 #include "storage/SettingsUnit.h"
 
 #include <QDir>
@@ -66,7 +67,13 @@ int main(int argc, char** argv)
     for (int i = 0; i < runs; ++i)
         existing.push_back(startOnce());
     UseDatabase(big);
-    const double bigFirst = startOnce(); // may include the periodic vacuum of 470 MB
+    {
+        // The periodic vacuum (and the check before it) is due on the first start.
+        TRuvoDatabase db;
+        db.FileName = big;
+        db.ExecSQL(QStringLiteral("update Status set Value = '2000-01-01 00:00:00' where Name = 'last vacuum'"));
+    }
+    const double bigFirst = startOnce();
     std::vector<double> bigStarts;
     for (int i = 0; i < runs; ++i)
         bigStarts.push_back(startOnce());
@@ -74,7 +81,7 @@ int main(int argc, char** argv)
     std::printf("start-up to the shown front page (median of %d):\n", runs);
     std::printf("  new database created during start:   %7.1f ms\n", median(fresh));
     std::printf("  small existing database:             %7.1f ms\n", median(existing));
-    std::printf("  100,000 clients / 1,000,000 visits:  %7.1f ms (first start, with vacuum when due: %.0f ms)\n",
-                median(bigStarts), bigFirst);
+    std::printf("  100,000 clients / 1,000,000 visits:  %7.1f ms\n", median(bigStarts));
+    std::printf("  the same when its periodic check and vacuum are due: %.0f ms\n", bigFirst);
     return 0;
 }

@@ -421,12 +421,12 @@ QString namePrefix(const char* column, const QString& name)
 
 TDateTime TClientRows::FirstVisitDate(int i) const
 {
-    return SQLToDateTime(m_rows.Field(i, m_visitColumn).AsString());
+    return SQLToDateTime(m_rows.Field(i, m_firstVisitColumn).AsString());
 }
 
 TDateTime TClientRows::LastVisitDate(int i) const
 {
-    return SQLToDateTime(m_rows.Field(i, m_visitColumn + 1).AsString());
+    return SQLToDateTime(m_rows.Field(i, m_lastVisitColumn).AsString());
 }
 
 QString TClientRows::Address(int i) const
@@ -467,13 +467,12 @@ QString TClients::SearchSQL(int sortColumn, bool ascending)
     m_name = NormalizeForSearch(m_name);
     m_visitReason = NormalizeForSearch(m_visitReason);
 
-    // The list needs the names at once; the visit dates only to sort by them, else per row shown (Details).
-    const bool byVisit = sortColumn == 2 || sortColumn == 3;
+    // The list needs the names at once; a visit date only to sort by it, else per row shown (Details).
     QString sql = QStringLiteral("select ID, LastName, FirstNames, Deleted");
-    if (byVisit)
-        sql += QLatin1String(", ") + firstVisitSQL(QStringLiteral("Client.ID")) +
-               QLatin1String(" as FirstVisitDate, ") + lastVisitSQL(QStringLiteral("Client.ID")) +
-               QLatin1String(" as LastVisitDate");
+    if (sortColumn == 2)
+        sql += QLatin1String(", ") + firstVisitSQL(QStringLiteral("Client.ID")) + QLatin1String(" as FirstVisitDate");
+    if (sortColumn == 3)
+        sql += QLatin1String(", ") + lastVisitSQL(QStringLiteral("Client.ID")) + QLatin1String(" as LastVisitDate");
     if (m_withDetails)
         sql += QLatin1String(", Address, DateOfBirth");
     sql += QLatin1String(" from Client");
@@ -565,10 +564,10 @@ bool TClients::Search(int sortColumn, bool ascending)
     TClientRows result;
     result.m_rows = m_database.QueryRows(SearchSQL(sortColumn, ascending));
     int column = 4;
-    if (sortColumn == 2 || sortColumn == 3) {
-        result.m_visitColumn = column;
-        column += 2;
-    }
+    if (sortColumn == 2)
+        result.m_firstVisitColumn = column++;
+    if (sortColumn == 3)
+        result.m_lastVisitColumn = column++;
     if (m_withDetails)
         result.m_detailColumn = column;
     m_result = std::move(result);
@@ -594,12 +593,12 @@ TClientDetails TClients::Details(int clientID) const
 
 TDateTime TClients::FirstVisitDate(int i) const
 {
-    return m_result.HasVisitDates() ? m_result.FirstVisitDate(i) : Details(ID(i)).firstVisitDate;
+    return m_result.HasFirstVisitDate() ? m_result.FirstVisitDate(i) : Details(ID(i)).firstVisitDate;
 }
 
 TDateTime TClients::LastVisitDate(int i) const
 {
-    return m_result.HasVisitDates() ? m_result.LastVisitDate(i) : Details(ID(i)).lastVisitDate;
+    return m_result.HasLastVisitDate() ? m_result.LastVisitDate(i) : Details(ID(i)).lastVisitDate;
 }
 
 QString TClients::Address(int i) const

@@ -218,8 +218,9 @@ public:
     QString LastName(int i) const { return m_rows.Field(i, 1).AsString(); }
     QString FirstNames(int i) const { return m_rows.Field(i, 2).AsString(); }
     bool Deleted(int i) const { return m_rows.Field(i, 3).AsBoolean(); }
-    // The first and last visit dates are in the rows when the search sorted by them.
-    bool HasVisitDates() const { return m_visitColumn > 0; }
+    // A visit date is in the rows when the search sorted by it.
+    bool HasFirstVisitDate() const { return m_firstVisitColumn > 0; }
+    bool HasLastVisitDate() const { return m_lastVisitColumn > 0; }
     TDateTime FirstVisitDate(int i) const;
     TDateTime LastVisitDate(int i) const;
     bool HasDetails() const { return m_detailColumn > 0; }
@@ -229,7 +230,8 @@ public:
 private:
     friend class TClients;
     TResultRows m_rows;
-    int m_visitColumn = -1;
+    int m_firstVisitColumn = -1;
+    int m_lastVisitColumn = -1;
     int m_detailColumn = -1;
 };
 

@@ -83,21 +83,22 @@ public:
 private:
     std::pair<TDateTime, TDateTime> visitDates(int row) const
     {
-        if (m_rows.HasVisitDates())
-            return {m_rows.FirstVisitDate(row), m_rows.LastVisitDate(row)};
-        auto found = m_visitDates.constFind(row);
-        if (found != m_visitDates.constEnd())
-            return *found;
-        std::pair<TDateTime, TDateTime> dates{NullDate, NullDate};
-        try {
-            const TClientDetails details = m_main.Clients()->Details(m_rows.ID(row));
-            dates = {details.firstVisitDate, details.lastVisitDate};
-        } catch (const ERuvoError&) {
-            // Drawn empty; the next paint asks again.
+        const bool first = m_rows.HasFirstVisitDate();
+        const bool last = m_rows.HasLastVisitDate();
+        std::pair<TDateTime, TDateTime> dates{first ? m_rows.FirstVisitDate(row) : NullDate,
+                                              last ? m_rows.LastVisitDate(row) : NullDate};
+        if (first && last)
             return dates;
+        auto found = m_visitDates.constFind(row);
+        if (found == m_visitDates.constEnd()) {
+            try {
+                const TClientDetails details = m_main.Clients()->Details(m_rows.ID(row));
+                found = m_visitDates.insert(row, {details.firstVisitDate, details.lastVisitDate});
+            } catch (const ERuvoError&) {
+                return dates; // drawn empty; the next paint asks again
+            }
         }
-        m_visitDates.insert(row, dates);
-        return dates;
+        return {first ? dates.first : found->first, last ? dates.second : found->second};
     }
 
     const TFormMain& m_main;

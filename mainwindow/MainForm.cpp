@@ -599,6 +599,13 @@ void TFormMain::PopHistoryUntil(TMainPage page)
 void TFormMain::SetBreadcrumbs(const QString& text1, TMainPage page1, const QString& text2, TMainPage page2,
                                const QString& text3, TMainPage page3)
 {
+    // The same crumbs as shown: nothing to rebuild.
+    const QString key =
+        QStringList{text1, QString::number(page1), text2, QString::number(page2), text3, QString::number(page3)}.join(
+            QChar(u'\n'));
+    if (key == m_breadcrumbs)
+        return;
+    m_breadcrumbs = key;
     QLayout* layout = m_ui->PanelTitleLeft->layout();
     const QList<QLabel*> old = m_ui->PanelTitleLeft->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
     for (auto it = old.rbegin(); it != old.rend(); ++it)

@@ -160,6 +160,7 @@ private:
     QTimer* IdleTimerSaveClient = nullptr;
 
     QString m_baseCaption;
+    QString m_breadcrumbs;
     TMainPage m_currentPage = mpNone;
     TMainPage m_lastClientPage = mpClientSearch;
     TMainPage m_lastInvoicePage = mpInvoiceSearch;
