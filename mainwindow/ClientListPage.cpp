@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <algorithm>
 
 // The rows of the client list: the names come with the search; the visit dates of a row are read when it is
 // first drawn, unless the search sorted by them and so has them already.
@@ -115,11 +116,11 @@ ClientListPage::ClientListPage(TFormMain& main, QWidget* parent)
     list->setModel(m_model);
     list->setColumnHidden(0, true);
     list->setColumnHidden(1, true);
-    const int widths[] = {0, 0, 250, 150, 150, 100, 753};
-    for (int column = 2; column < 7; ++column)
+    const int widths[] = {0, 0, 250, 150, 150, 100};
+    for (int column = 2; column < 6; ++column)
         list->setColumnWidth(column, widths[column]);
     list->header()->setSectionsClickable(true);
-    // The deleted mark's column takes what width is left, so the mark shows at any window size.
+    // The deleted mark's column takes what width is left (fitColumns), so the mark shows at any window size.
     list->header()->setStretchLastSection(true);
     list->installEventFilter(this);
     list->viewport()->installEventFilter(this);
@@ -230,9 +231,20 @@ void ClientListPage::showPopup(const QPoint& position)
     m_popup->popup(m_ui->ListViewClients->viewport()->mapToGlobal(position));
 }
 
+void ClientListPage::fitColumns()
+{
+    // The set widths while they fit; the always empty column gives way first, so the deleted mark stays in view.
+    QTreeView* list = m_ui->ListViewClients;
+    const int mark = list->fontMetrics().horizontalAdvance(RS(rsdeleted)) + 12;
+    const int room = list->viewport()->width() - (250 + 150 + 150) - mark;
+    list->setColumnWidth(5, std::clamp(room, list->header()->minimumSectionSize(), 100));
+}
+
 bool ClientListPage::eventFilter(QObject* watched, QEvent* event)
 {
     QTreeView* list = m_ui->ListViewClients;
+    if (watched == list->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
     if (watched == list && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

@@ -38,6 +38,7 @@ protected:
 
 private:
     void showPopup(const QPoint& position);
+    void fitColumns();
 
     TFormMain& m_main;
     std::unique_ptr<Ui::ClientListPage> m_ui;

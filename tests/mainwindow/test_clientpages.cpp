@@ -373,6 +373,13 @@ void TestClientPages::showDeletedFromSearchPage()
     auto* model = w<QTreeView>("ListViewClients")->model();
     QCOMPARE(model->index(1, 6).data().toString(), QStringLiteral("poistettu"));
     QCOMPARE(model->index(0, 6).data().toString(), QString());
+    // At the default window size the mark is seen whole.
+    auto* view = w<QTreeView>("ListViewClients");
+    QCOMPARE(m_form->size(), QSize(800, 600));
+    const QRect mark = view->visualRect(model->index(1, 6));
+    QVERIFY(view->viewport()->rect().contains(mark.topLeft()));
+    QVERIFY(std::min(mark.right(), view->viewport()->width()) - mark.left() >=
+            view->fontMetrics().horizontalAdvance(QStringLiteral("poistettu")));
 }
 
 void TestClientPages::emptyResult()
