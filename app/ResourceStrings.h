@@ -41,6 +41,8 @@
     X(rsetiology, "Etiologia")                                                                                            \
     X(rschanges, "Muutokset")                                                                                             \
     X(rssummary, "Yhteenveto")                                                                                            \
+    X(rsunknownvisitfield, "Tuntematon käynnin kenttä \"%s\" ohitettiin.")                                                \
+    X(rsvisitchangeunreadable, "Käynnin muutoshistorian merkintää (%s) ei voitu lukea: %s. Käyntiä ei palautettu.")       \
     X(rspassworddialogtitle, "Salasana")                                                                                  \
     X(rspassworddialogprompt, "Syötä salasana")                                                                           \
     X(rsnopreviousdatabase, "Aikaisempaa tietokantaa ei löytynyt. Uusi tietokanta on luotu.")                             \
