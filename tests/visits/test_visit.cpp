@@ -199,6 +199,56 @@ void TestVisit::everyColumnRoundTrips()
     QCOMPARE(loaded.DisplayFields3(), TVisitFieldList{vfSummary});
     QCOMPARE(row(id, QStringLiteral("NormalizedReason, DisplayFields2, Paid, PaidDate")),
              QStringLiteral("reasontext|vfPlan,vfInfo|1234|2026-01-15 00:00:00"));
+    // The log names every changed field by its key, in the fixed order.
+    QStringList keys = {"deleted",
+                        "date",
+                        "reason",
+                        "painassessment",
+                        "history",
+                        "irritatingfactors",
+                        "mitigatingfactors",
+                        "additionalinfo",
+                        "bodyimage",
+                        "bodyimageformat",
+                        "bodyimage2",
+                        "bodyimage2format",
+                        "image3",
+                        "image3format",
+                        "examination",
+                        "diagnosis",
+                        "prognosis",
+                        "plan",
+                        "treatment",
+                        "birth",
+                        "paid",
+                        "payment",
+                        "paymentvat",
+                        "paiddate",
+                        "formtype",
+                        "height",
+                        "weight",
+                        "age",
+                        "etiology",
+                        "significantfindings",
+                        "specialconsiderations",
+                        "changes",
+                        "summary",
+                        "interview",
+                        "displayfields1",
+                        "displayfields2",
+                        "displayfields3",
+                        "description"};
+    for (const char* unchanged : {"deleted", "birth", "formtype"})
+        keys.removeOne(QLatin1String(unchanged));
+    QDomDocument document;
+    QVERIFY(document.setContent(loaded.ChangeLog()[0].Data));
+    QStringList logged;
+    for (QDomElement e = document.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        logged << e.tagName();
+    QCOMPARE(logged, keys);
+    const QDomElement paidDate = document.documentElement().firstChildElement(QStringLiteral("paiddate"));
+    QCOMPARE(paidDate.attribute(QStringLiteral("old")), QStringLiteral("-"));
+    QCOMPARE(paidDate.attribute(QStringLiteral("new")), QStringLiteral("2026-01-15 00:00:00"));
 }
 
 void TestVisit::textsRoundTrip_data()
