@@ -186,8 +186,8 @@ void TVisit::load()
     v.text[vcDisplayFields2] = f[38].AsString();
     v.text[vcDisplayFields3] = f[39].AsString();
     v.text[vcDescription] = f[40].AsString();
-    m_storedPaid = f[19].IsNull() ? std::nullopt : std::optional<int>(v.paid);
-    m_storedPaidDate = f[34].IsNull() ? std::nullopt : std::optional<TDateTime>(v.paidDate);
+    m_storedPaid = v.paid;
+    m_storedPaidDate = v.paidDate;
     m_createdBy.clear();
     RememberValues();
 }
@@ -311,12 +311,17 @@ bool TVisit::Save()
     sql += QLatin1String(", ChangeDate='") + DateTimeToSQL(m_changeDate) + QLatin1Char('\'');
     for (int column = vcBodyImage; column <= vcBirth; ++column)
         text(TVisitColumn(column));
+    // Unchanged here, the row keeps what an invoice may have written meanwhile; only an empty column is filled.
     if (writePaid)
         integer("Paid", v.paid);
+    else
+        sql += QLatin1String(", Paid=ifnull(Paid, '") + number(v.paid) + QLatin1String("')");
     integer("Payment", v.payment);
     integer("PaymentVAT", v.paymentVAT);
     if (writePaidDate)
         sql += QLatin1String(", PaidDate='") + DateTimeToSQL(v.paidDate) + QLatin1Char('\'');
+    else
+        sql += QLatin1String(", PaidDate=ifnull(PaidDate, '") + DateTimeToSQL(v.paidDate) + QLatin1String("')");
     integer("FormType", v.formType);
     for (const TVisitColumn column : kTrailingSaveColumns)
         text(column);

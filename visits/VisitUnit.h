@@ -9,7 +9,6 @@
 
 #include <array>
 #include <memory>
-#include <optional>
 
 class TRuvoDatabase;
 class TVisitType;
@@ -202,11 +201,11 @@ private:
     int m_clientID = 0;
     Values m_values;
     Values m_remembered;
-    // Paid and PaidDate as the row held them when this object last read or wrote them (none: NULL in the row).
-    // Marking an invoice paid changes them in the row directly; a save writes them only when this object has
-    // changed them since, so an open visit never takes a payment back.
-    std::optional<int> m_storedPaid;
-    std::optional<TDateTime> m_storedPaidDate;
+    // Paid and PaidDate as this object last read or wrote them. Marking an invoice paid changes them in the row
+    // directly; a save writes them only when this object has changed them since, so an open visit never takes a
+    // payment back.
+    int m_storedPaid = 0;
+    TDateTime m_storedPaidDate = NullDate;
 };
 
 // The visits of a client; the result stays open on the connection and is read row by row. Get and GetByID

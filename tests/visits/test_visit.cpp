@@ -467,16 +467,20 @@ void TestVisit::rollbackStopsAtUnreadableEntry()
 void TestVisit::paymentSurvivesStaleVisit_data()
 {
     QTest::addColumn<QString>("action");
-    QTest::newRow("save") << "save";
-    QTest::newRow("delete") << "delete";
-    QTest::newRow("undo") << "undo";
-    QTest::newRow("rollback") << "rollback";
-    QTest::newRow("release") << "release";
+    QTest::addColumn<bool>("olderRow"); // Paid and PaidDate empty, as upgraded rows of unpaid visits have them
+    QTest::newRow("save") << "save" << false;
+    QTest::newRow("delete") << "delete" << false;
+    QTest::newRow("undo") << "undo" << false;
+    QTest::newRow("rollback") << "rollback" << false;
+    QTest::newRow("release") << "release" << false;
+    QTest::newRow("save, older row") << "save" << true;
+    QTest::newRow("release, older row") << "release" << true;
 }
 
 void TestVisit::paymentSurvivesStaleVisit()
 {
     QFETCH(QString, action);
+    QFETCH(bool, olderRow);
     int id = 0;
     {
         TVisit visit(*m_db, -1, newClient());
@@ -484,6 +488,9 @@ void TestVisit::paymentSurvivesStaleVisit()
         visit.SetPayment(5500);
         visit.SetReason(QStringLiteral("Niska"));
     }
+    QCOMPARE(row(id, QStringLiteral("Paid, PaidDate")), QStringLiteral("0|1899-12-30 00:00:00"));
+    if (olderRow)
+        m_db->Query(QStringLiteral("update Visit set Paid = NULL, PaidDate = NULL where ID = %1").arg(id));
     {
         TVisit visit(*m_db, id);
         visit.SetTreatment(QStringLiteral("Hieronta"));
@@ -505,6 +512,13 @@ void TestVisit::paymentSurvivesStaleVisit()
     QCOMPARE(row(id, QStringLiteral("Paid, PaidDate")), QStringLiteral("5500|2026-05-04 00:00:00"));
     if (action == QLatin1String("save") || action == QLatin1String("release"))
         QCOMPARE(row(id, QStringLiteral("Treatment")), QStringLiteral("Hieronta"));
+    // An empty column is still filled when nothing else wrote it.
+    if (olderRow) {
+        m_db->Query(QStringLiteral("update Visit set Paid = NULL, PaidDate = NULL where ID = %1").arg(id));
+        TVisit visit(*m_db, id);
+        QVERIFY(visit.Save());
+        QCOMPARE(row(id, QStringLiteral("Paid, PaidDate")), QStringLiteral("0|1899-12-30 00:00:00"));
+    }
 }
 
 void TestVisit::ownPaymentEditIsStored()
