@@ -7,6 +7,8 @@
 #include <QDomDocument>
 #include <QXmlStreamWriter>
 
+#include <optional>
+
 namespace {
 
 const char* const kColumnNames[vcCount] = {
@@ -456,7 +458,7 @@ TVisit::ParsedChange TVisit::parseChange(const TVisitChange& entry)
                 if (!ok)
                     throw unreadable(key + QLatin1String(" = \"") + value + QLatin1Char('"'));
             }
-            change.append({target, value});
+            change.append({target, element.attribute(QStringLiteral("old")), value});
             break;
         }
     }
@@ -465,8 +467,9 @@ TVisit::ParsedChange TVisit::parseChange(const TVisitChange& entry)
 
 void TVisit::applyParsed(const ParsedChange& change)
 {
-    for (const auto& [column, value] : change) {
-        switch (column) {
+    for (const LoggedValue& logged : change) {
+        const QString& value = logged.newValue;
+        switch (logged.column) {
         case vcDeleted:
             m_values.deleted = value == QLatin1String("1");
             break;
@@ -489,7 +492,7 @@ void TVisit::applyParsed(const ParsedChange& change)
             m_values.formType = value.toInt();
             break;
         default:
-            m_values.text[column] = value;
+            m_values.text[logged.column] = value;
             break;
         }
     }
@@ -513,9 +516,55 @@ void TVisit::RollbackToChange(int index)
     replay.reserve(log.size() - index);
     for (qsizetype i = log.size() - 1; i >= index; --i)
         replay.append(parseChange(log[i]));
+
+    // Marking an invoice paid sets Paid and PaidDate without a log entry, so clearing and replaying would take
+    // such a payment back. Where no replayed entry sets them, they take the value the oldest later entry changed
+    // them from, or else keep the value they have.
+    auto replayed = [&](TVisitColumn column) {
+        for (const ParsedChange& change : replay) {
+            for (const LoggedValue& logged : change) {
+                if (logged.column == column)
+                    return true;
+            }
+        }
+        return false;
+    };
+    auto valueBeforeLater = [&](TVisitColumn column) -> std::optional<QString> {
+        for (qsizetype i = index - 1; i >= 0; --i) {
+            try {
+                for (const LoggedValue& logged : parseChange(log[i])) {
+                    if (logged.column == column)
+                        return logged.oldValue;
+                }
+            } catch (const ERuvoError&) {
+                // A later entry is not needed for the rollback itself; an unreadable one tells nothing.
+            }
+        }
+        return std::nullopt;
+    };
+    int paid = m_values.paid;
+    TDateTime paidDate = m_values.paidDate;
+    const bool paidReplayed = replayed(vcPaid);
+    const bool paidDateReplayed = replayed(vcPaidDate);
+    if (!paidReplayed) {
+        bool ok = false;
+        const std::optional<QString> before = valueBeforeLater(vcPaid);
+        const int value = before ? before->toInt(&ok) : 0;
+        if (ok)
+            paid = value;
+    }
+    if (!paidDateReplayed) {
+        if (const std::optional<QString> before = valueBeforeLater(vcPaidDate))
+            paidDate = SQLToDateTime(*before);
+    }
+
     Clear();
     for (const ParsedChange& change : replay)
         applyParsed(change);
+    if (!paidReplayed)
+        m_values.paid = paid;
+    if (!paidDateReplayed)
+        m_values.paidDate = paidDate;
     Save();
 }
 

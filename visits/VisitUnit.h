@@ -158,7 +158,8 @@ public:
     // Sets the fields an entry names to its new values, without marking the visit modified.
     void ApplyChange(const TVisitChange& entry);
     // Replays the change log from its oldest entry up to ChangeLog()[index] on a cleared visit and saves it.
-    // Every entry is read before anything changes: an unreadable one stops the rollback with the visit as it was.
+    // Every replayed entry is read before anything changes: an unreadable one stops the rollback with the visit
+    // as it was. A payment that no entry records (an invoice marked it paid) is kept.
     void RollbackToChange(int index);
     // Newest first. Writing a new change-log row makes the next call read the log again.
     const QList<TVisitChange>& ChangeLog();
@@ -181,7 +182,13 @@ private:
         int formType = 0;
         std::array<QString, vcCount> text;
     };
-    using ParsedChange = QList<std::pair<TVisitColumn, QString>>;
+    struct LoggedValue
+    {
+        TVisitColumn column;
+        QString oldValue;
+        QString newValue;
+    };
+    using ParsedChange = QList<LoggedValue>;
 
     static QString logText(const Values& values, TVisitColumn column);
     static ParsedChange parseChange(const TVisitChange& entry);

@@ -27,6 +27,8 @@ private slots:
     void rollback();
     void rollbackStopsAtUnreadableEntry_data();
     void rollbackStopsAtUnreadableEntry();
+    void rollbackAndPayments_data();
+    void rollbackAndPayments();
     void paymentSurvivesStaleVisit_data();
     void paymentSurvivesStaleVisit();
     void ownPaymentEditIsStored();
@@ -462,6 +464,41 @@ void TestVisit::rollbackStopsAtUnreadableEntry()
     // Rolling back to the oldest entry does not need the broken one.
     visit.RollbackToChange(2);
     QCOMPARE(row(id, QStringLiteral("Reason, PainAssessment")), QStringLiteral("Niska|"));
+}
+
+void TestVisit::rollbackAndPayments_data()
+{
+    QTest::addColumn<QString>("payment");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("marked paid by an invoice") << "invoice"
+                                               << "5500|2026-05-04 00:00:00";
+    QTest::newRow("typed in after the chosen entry") << "typed later"
+                                                     << "0|1899-12-30 00:00:00";
+    QTest::newRow("typed in by the chosen entry") << "typed"
+                                                  << "3000|2026-05-04 00:00:00";
+}
+
+void TestVisit::rollbackAndPayments()
+{
+    QFETCH(QString, payment);
+    QFETCH(QString, expected);
+    const int id = visitWithHistory();
+    if (payment == QLatin1String("invoice")) {
+        m_db->Query(
+            QStringLiteral("update Visit set Paid = 5500, PaidDate = '2026-05-04 00:00:00' where ID = %1").arg(id));
+    } else {
+        TVisit visit(*m_db, id);
+        visit.SetPaid(3000);
+        visit.SetPaidDate(EncodeDate(2026, 5, 4));
+    }
+    if (payment == QLatin1String("typed")) {
+        TVisit visit(*m_db, id);
+        visit.SetSummary(QStringLiteral("Myöhemmin"));
+    }
+    TVisit visit(*m_db, id);
+    // The newest entry from before the payment, or the payment's own entry.
+    visit.RollbackToChange(payment == QLatin1String("invoice") ? 0 : 1);
+    QCOMPARE(row(id, QStringLiteral("Paid, PaidDate, Plan, Summary")), expected + QStringLiteral("|Kolme käyntiä|"));
 }
 
 void TestVisit::paymentSurvivesStaleVisit_data()
