@@ -8,100 +8,102 @@
 
 // Every message of the program: identifier and Finnish text. The catalogue finds a translation
 // by "mainform.<identifier>" first and by the Finnish text second.
-#define RUVO_RESOURCE_STRINGS(X)                                                                                           \
-    X(rsadultfirstvisit, "Aikuinen, ensimmäinen käynti")                                                                   \
-    X(rsadultsubsequentvisit, "Aikuinen, jatkokäynti")                                                                     \
-    X(rschildfirstvisit, "Lapsi, ensimmäinen käynti")                                                                      \
-    X(rschildsubsequentvisit, "Lapsi, jatkokäynti")                                                                        \
-    X(rsanimalfirstvisit, "Eläin, ensimmäinen käynti")                                                                     \
-    X(rsanimalsubsequentvisit, "Eläin, jatkokäynti")                                                                       \
-    X(rsallfields, "Kaikki tiedot")                                                                                        \
-    X(rsoverduefees, "Viivästysmaksut")                                                                                    \
-    X(rsinvoicetypevisit, "Käynti")                                                                                        \
-    X(rsdatabasebusytitle, "Tietokanta lukittu")                                                                           \
-    X(rsdatabasebusyprompt, "Tietokanta on jonkin toisen ohjelman käytössä. Yritetään uudelleen?")                         \
-    X(rsdate, "Päivämäärä")                                                                                                \
-    X(rspainassessment, "Kipuarvio")                                                                                       \
-    X(rsvisitreason, "Käynnin syy")                                                                                        \
-    X(rshistory, "Historia")                                                                                               \
-    X(rsirritants, "Ärsyttävät tekijät")                                                                                   \
-    X(rsmitigants, "Helpottavat tekijät")                                                                                  \
-    X(rsexamination, "Tutkimus")                                                                                           \
-    X(rsinterview, "Haastattelu")                                                                                          \
-    X(rsfindings, "Merkittävät löydökset")                                                                                 \
-    X(rsimages, "Kuvat")                                                                                                   \
-    X(rsageweightheight, "Ikä, pituus, paino")                                                                             \
-    X(rspayment, "Maksutiedot")                                                                                            \
-    X(rsdiagnosis, "Työhypoteesi")                                                                                         \
-    X(rsprognosis, "Prognoosi")                                                                                            \
-    X(rsplan, "Suunnitelma")                                                                                               \
-    X(rstreatment, "Hoito")                                                                                                \
-    X(rsinfo, "Lisätiedot")                                                                                                \
-    X(rsconsiderations, "Erityistä huomioitavaa")                                                                          \
-    X(rsetiology, "Etiologia")                                                                                             \
-    X(rschanges, "Muutokset")                                                                                              \
-    X(rssummary, "Yhteenveto")                                                                                             \
-    X(rspassworddialogtitle, "Salasana")                                                                                   \
-    X(rspassworddialogprompt, "Syötä salasana")                                                                            \
-    X(rsnopreviousdatabase, "Aikaisempaa tietokantaa ei löytynyt. Uusi tietokanta on luotu.")                              \
-    X(rsdbversioncheckfailed, "Tietokannan version tarkistus epäonnistui (%s).")                                           \
-    X(rsdatabaseupgraded, "Tietokanta on päivitetty.")                                                                     \
-    X(rsdbmaintenancefailed,                                                                                               \
-      "Tietokannan ylläpitotoiminto epäonnistui (%s). Tietokannan eheys on vaarantunut. Ota yhteys tukeen.")               \
-    X(rserrordlgtitle, "Virhe")                                                                                            \
-    X(rslanguagechanged,                                                                                                   \
-      "Language has been changed. The new language will take effect when the program is restarted.")                       \
-    X(rsok, "Ok")                                                                                                          \
-    X(rscancel, "Peruuta")                                                                                                 \
-    X(rsyes, "Kyllä")                                                                                                      \
-    X(rsno, "Ei")                                                                                                          \
-    X(rsfrontpage, "Etusivu")                                                                                              \
-    X(rssearchclienttitle, "Asiakkaan haku")                                                                               \
-    X(rsselectclienttitle, "Asiakkaan valinta")                                                                            \
-    X(rsbreadcrumbclientsearch, "Haku")                                                                                    \
-    X(rsbreadcrumbclientlist, "Asiakkaat")                                                                                 \
-    X(rsprintoutstitle, "Tulosteet")                                                                                       \
-    X(rssearchinvoicetitle, "Laskun haku")                                                                                 \
-    X(rsselectinvoicetitle, "Laskun valinta")                                                                              \
-    X(rsbreadcrumbinvoicesearch, "Haku")                                                                                   \
-    X(rsbreadcrumbinvoicelist, "Laskut")                                                                                   \
-    X(rssettingstitle, "Asetukset")                                                                                        \
-    X(rssaving, "Tallentaa...")                                                                                            \
-    X(rsfemale, "nainen")                                                                                                  \
-    X(rsmale, "mies")                                                                                                      \
-    X(rssingle, "sinkku")                                                                                                  \
-    X(rsnotmarried, "naimaton")                                                                                            \
-    X(rsregisteredrelationship, "rekisteröidyssä parisuhteessa")                                                           \
-    X(rscohabitating, "avoliitossa")                                                                                       \
-    X(rsmarried, "naimisissa")                                                                                             \
-    X(rsseparated, "asumuserossa")                                                                                         \
-    X(rsdivorced, "eronnut")                                                                                               \
-    X(rswidowed, "leski")                                                                                                  \
-    X(rsengaged, "kihloissa")                                                                                              \
-    X(rsannulled, "mitätöity")                                                                                             \
-    X(rsdeceased, "kuollut")                                                                                               \
-    X(rsclienthistory, "Asiakkaan %d muutoshistoria")                                                                      \
-    X(rsdeleted, "poistettu")                                                                                              \
-    X(rsclienttitle, "Asiakastiedot")                                                                                      \
-    X(rssizebytes, "B")                                                                                                    \
-    X(rssizekilobytes, "kB")                                                                                               \
-    X(rssizemegabytes, "MB")                                                                                               \
-    X(rsbigattachment, "Suuri liitetiedosto")                                                                              \
-    X(rsbigattachmentprompt,                                                                                               \
-      "Suurten liitetiedostojen käsittely on hidasta ja kasvattaa varmuuskopion kokoa huomattavasti. Jatketaanko silti?")  \
-    X(rsdeleteattachment, "Poista liite")                                                                                  \
-    X(rsdeleteattachmentprompt, "Poistetaanko liitetiedosto? Liitetiedoston poistoa ei voi perua.")                        \
-    X(rslastbackup, "Viimeisin varmuuskopio luotu %s")                                                                     \
-    X(rsnobackup,                                                                                                          \
+#define RUVO_RESOURCE_STRINGS(X) \
+    X(rsadultfirstvisit, "Aikuinen, ensimmäinen käynti") \
+    X(rsadultsubsequentvisit, "Aikuinen, jatkokäynti") \
+    X(rschildfirstvisit, "Lapsi, ensimmäinen käynti") \
+    X(rschildsubsequentvisit, "Lapsi, jatkokäynti") \
+    X(rsanimalfirstvisit, "Eläin, ensimmäinen käynti") \
+    X(rsanimalsubsequentvisit, "Eläin, jatkokäynti") \
+    X(rsallfields, "Kaikki tiedot") \
+    X(rsoverduefees, "Viivästysmaksut") \
+    X(rsinvoicetypevisit, "Käynti") \
+    X(rsdatabasebusytitle, "Tietokanta lukittu") \
+    X(rsdatabasebusyprompt, "Tietokanta on jonkin toisen ohjelman käytössä. Yritetään uudelleen?") \
+    X(rsdate, "Päivämäärä") \
+    X(rspainassessment, "Kipuarvio") \
+    X(rsvisitreason, "Käynnin syy") \
+    X(rshistory, "Historia") \
+    X(rsirritants, "Ärsyttävät tekijät") \
+    X(rsmitigants, "Helpottavat tekijät") \
+    X(rsexamination, "Tutkimus") \
+    X(rsinterview, "Haastattelu") \
+    X(rsfindings, "Merkittävät löydökset") \
+    X(rsimages, "Kuvat") \
+    X(rsageweightheight, "Ikä, pituus, paino") \
+    X(rspayment, "Maksutiedot") \
+    X(rsdiagnosis, "Työhypoteesi") \
+    X(rsprognosis, "Prognoosi") \
+    X(rsplan, "Suunnitelma") \
+    X(rstreatment, "Hoito") \
+    X(rsinfo, "Lisätiedot") \
+    X(rsconsiderations, "Erityistä huomioitavaa") \
+    X(rsetiology, "Etiologia") \
+    X(rschanges, "Muutokset") \
+    X(rssummary, "Yhteenveto") \
+    X(rsunknownvisitfield, "Tuntematon käynnin kenttä \"%s\" ohitettiin.") \
+    X(rsvisitchangeunreadable, "Käynnin muutoshistorian merkintää (%s) ei voitu lukea: %s. Käyntiä ei palautettu.") \
+    X(rspassworddialogtitle, "Salasana") \
+    X(rspassworddialogprompt, "Syötä salasana") \
+    X(rsnopreviousdatabase, "Aikaisempaa tietokantaa ei löytynyt. Uusi tietokanta on luotu.") \
+    X(rsdbversioncheckfailed, "Tietokannan version tarkistus epäonnistui (%s).") \
+    X(rsdatabaseupgraded, "Tietokanta on päivitetty.") \
+    X(rsdbmaintenancefailed, \
+      "Tietokannan ylläpitotoiminto epäonnistui (%s). Tietokannan eheys on vaarantunut. Ota yhteys tukeen.") \
+    X(rserrordlgtitle, "Virhe") \
+    X(rslanguagechanged, \
+      "Language has been changed. The new language will take effect when the program is restarted.") \
+    X(rsok, "Ok") \
+    X(rscancel, "Peruuta") \
+    X(rsyes, "Kyllä") \
+    X(rsno, "Ei") \
+    X(rsfrontpage, "Etusivu") \
+    X(rssearchclienttitle, "Asiakkaan haku") \
+    X(rsselectclienttitle, "Asiakkaan valinta") \
+    X(rsbreadcrumbclientsearch, "Haku") \
+    X(rsbreadcrumbclientlist, "Asiakkaat") \
+    X(rsprintoutstitle, "Tulosteet") \
+    X(rssearchinvoicetitle, "Laskun haku") \
+    X(rsselectinvoicetitle, "Laskun valinta") \
+    X(rsbreadcrumbinvoicesearch, "Haku") \
+    X(rsbreadcrumbinvoicelist, "Laskut") \
+    X(rssettingstitle, "Asetukset") \
+    X(rssaving, "Tallentaa...") \
+    X(rsfemale, "nainen") \
+    X(rsmale, "mies") \
+    X(rssingle, "sinkku") \
+    X(rsnotmarried, "naimaton") \
+    X(rsregisteredrelationship, "rekisteröidyssä parisuhteessa") \
+    X(rscohabitating, "avoliitossa") \
+    X(rsmarried, "naimisissa") \
+    X(rsseparated, "asumuserossa") \
+    X(rsdivorced, "eronnut") \
+    X(rswidowed, "leski") \
+    X(rsengaged, "kihloissa") \
+    X(rsannulled, "mitätöity") \
+    X(rsdeceased, "kuollut") \
+    X(rsclienthistory, "Asiakkaan %d muutoshistoria") \
+    X(rsdeleted, "poistettu") \
+    X(rsclienttitle, "Asiakastiedot") \
+    X(rssizebytes, "B") \
+    X(rssizekilobytes, "kB") \
+    X(rssizemegabytes, "MB") \
+    X(rsbigattachment, "Suuri liitetiedosto") \
+    X(rsbigattachmentprompt, \
+      "Suurten liitetiedostojen käsittely on hidasta ja kasvattaa varmuuskopion kokoa huomattavasti. Jatketaanko silti?") \
+    X(rsdeleteattachment, "Poista liite") \
+    X(rsdeleteattachmentprompt, "Poistetaanko liitetiedosto? Liitetiedoston poistoa ei voi perua.") \
+    X(rslastbackup, "Viimeisin varmuuskopio luotu %s") \
+    X(rsnobackup, \
       "Tietokannasta ei ole vielä luotu yhtään varmuuskopiota. Säännöllinen varmuuskopiointi turvaa tietojen säilymisen.") \
-    X(rsdatabasedamaged,                                                                                                   \
-      "Tietokantatiedosto on vahingoittunut. Viimeisimmän varmuuskopion voi palauttaa sen tilalle. (%s)")                  \
-    X(rsnotadate, "Ei kelvollinen päivämäärä")                                                                             \
-    X(rsinvalidsearchdate, "Kentän \"%s\" päivämäärä \"%s\" ei ole kelvollinen. Korjaa tai tyhjennä se.")                  \
-    X(rsvisitdatebegin, "Käynyt ajalla (alku)")                                                                            \
-    X(rsvisitdateend, "Käynyt ajalla (loppu)")                                                                             \
-    X(rsguardianisself, "Asiakas ei voi olla itsensä huoltaja.")                                                           \
-    X(rsguardianisdependent,                                                                                               \
+    X(rsdatabasedamaged, \
+      "Tietokantatiedosto on vahingoittunut. Viimeisimmän varmuuskopion voi palauttaa sen tilalle. (%s)") \
+    X(rsnotadate, "Ei kelvollinen päivämäärä") \
+    X(rsinvalidsearchdate, "Kentän \"%s\" päivämäärä \"%s\" ei ole kelvollinen. Korjaa tai tyhjennä se.") \
+    X(rsvisitdatebegin, "Käynyt ajalla (alku)") \
+    X(rsvisitdateend, "Käynyt ajalla (loppu)") \
+    X(rsguardianisself, "Asiakas ei voi olla itsensä huoltaja.") \
+    X(rsguardianisdependent, \
       "Valittu asiakas on tämän asiakkaan huollettava, joten hän ei voi olla tämän asiakkaan huoltaja.")
 
 enum TResourceString : int

@@ -146,17 +146,24 @@ int main(int argc, char** argv)
     name->setText(QStringLiteral("Mittari"));
     searchButton->click();
     auto* show = form.findChild<QPushButton*>(QStringLiteral("ButtonSelectClient"));
-    const double open = MedianMs(9, [&] {
+    // The click alone: loading the client, filling the page, its dependents and its attachments, and the switch to
+    // the page; then the same until the page is drawn.
+    std::vector<double> opens;
+    std::vector<double> painted;
+    for (int run = 0; run < 9; ++run) {
         form.SetPage(mpClientList, true);
         QCoreApplication::processEvents();
-        show->click(); // loads the client, fills the page, its dependents and its attachments
-    });
-    const double openPainted = MedianMs(9, [&] {
-        form.SetPage(mpClientList, true);
-        QCoreApplication::processEvents();
+        QElapsedTimer timer;
+        timer.start();
         show->click();
-        QCoreApplication::processEvents(); // and draws the page
-    });
+        opens.push_back(double(timer.nsecsElapsed()) / 1e6);
+        QCoreApplication::processEvents();
+        painted.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(opens.begin(), opens.end());
+    std::sort(painted.begin(), painted.end());
+    const double open = opens[4];
+    const double openPainted = painted[4];
     TRuvoDatabase db;
     db.FileName = path;
     db.Query(QStringLiteral("select ID from Client where LastName = 'Mittari'"));

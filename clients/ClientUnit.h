@@ -96,14 +96,14 @@ public:
     int Integer(TClientField field) const;
     void SetInteger(TClientField field, int value);
 
-#define RUVO_CLIENT_TEXT(Name)                                                                                         \
-    const QString& Name() const                                                                                        \
-    {                                                                                                                  \
-        return Text(cf##Name);                                                                                         \
-    }                                                                                                                  \
-    void Set##Name(const QString& value)                                                                               \
-    {                                                                                                                  \
-        SetText(cf##Name, value);                                                                                      \
+#define RUVO_CLIENT_TEXT(Name) \
+    const QString& Name() const \
+    { \
+        return Text(cf##Name); \
+    } \
+    void Set##Name(const QString& value) \
+    { \
+        SetText(cf##Name, value); \
     }
     RUVO_CLIENT_TEXT(Children)
     RUVO_CLIENT_TEXT(FirstNames)

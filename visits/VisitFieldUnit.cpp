@@ -2,6 +2,9 @@
 
 #include "app/ResourceStrings.h"
 
+#include "app/UtilsUnit.h"
+
+#include <QSet>
 #include <QStringList>
 
 namespace {
@@ -35,6 +38,17 @@ constexpr FieldInfo kFields[VisitFieldCount] = {
     {"vfChanges", rschanges},
     {"vfSummary", rssummary},
 };
+
+// A stored list naming a field this program does not know is shown to the user once per token, not at
+// every decode of it.
+void reportUnknownField(const QString& token)
+{
+    static QSet<QString> reported;
+    if (reported.contains(token))
+        return;
+    reported.insert(token);
+    ShowMessage(RSFormat(rsunknownvisitfield, {token}));
+}
 
 } // namespace
 
@@ -72,9 +86,13 @@ TVisitFieldList DecodeFieldList(const QString& text)
     if (text.isEmpty())
         return list;
     for (const QString& token : text.split(QLatin1Char(','))) {
+        if (token.isEmpty())
+            continue;
         const int field = VisitFieldFromName(token);
         if (field >= 0)
             list.append(TVisitFieldType(field));
+        else
+            reportUnknownField(token);
     }
     return list;
 }

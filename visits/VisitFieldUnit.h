@@ -40,6 +40,6 @@ QString VisitFieldName(TVisitFieldType field);
 int VisitFieldFromName(const QString& name);
 
 QString EncodeFieldList(const TVisitFieldList& list);
-// Tokens that name no field are left out.
+// Tokens that name no field are left out; each one is reported to the user once per run.
 TVisitFieldList DecodeFieldList(const QString& text);
 bool FieldListContains(const TVisitFieldList& list, TVisitFieldType field);

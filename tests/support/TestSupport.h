@@ -46,12 +46,12 @@ QString testDataPath(const QString& name);
 QString sqliteShell(const QString& databasePath, const QString& sql);
 
 // Like QTEST_MAIN, with the test environment set up before the application exists.
-#define RUVO_TEST_MAIN(TestClass, ApplicationClass)                                                                    \
-    int main(int argc, char** argv)                                                                                    \
-    {                                                                                                                  \
-        TestEnvironment environment;                                                                                   \
-        ApplicationClass app(argc, argv);                                                                              \
-        TestClass tc;                                                                                                  \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
-        return QTest::qExec(&tc, argc, argv);                                                                          \
+#define RUVO_TEST_MAIN(TestClass, ApplicationClass) \
+    int main(int argc, char** argv) \
+    { \
+        TestEnvironment environment; \
+        ApplicationClass app(argc, argv); \
+        TestClass tc; \
+        QTEST_SET_MAIN_SOURCE_PATH \
+        return QTest::qExec(&tc, argc, argv); \
     }

@@ -39,7 +39,13 @@ void TestVisitFields::encoding()
 
 void TestVisitFields::unknownTokensDropped()
 {
+    MessageRecorder recorder;
     QCOMPARE(DecodeFieldList(QStringLiteral("vfDate,vfNothing,,vfInfo")), (TVisitFieldList{vfDate, vfInfo}));
+    // Lists are decoded again and again while a visit is shown; the user hears of each unknown token once.
+    QCOMPARE(DecodeFieldList(QStringLiteral("vfNothing,vfPlan,vfdate")), (TVisitFieldList{vfPlan}));
+    QCOMPARE(DecodeFieldList(QStringLiteral("vfNothing")), TVisitFieldList{});
+    QCOMPARE(recorder.messages, (QStringList{QStringLiteral("Tuntematon käynnin kenttä \"vfNothing\" ohitettiin."),
+                                             QStringLiteral("Tuntematon käynnin kenttä \"vfdate\" ohitettiin.")}));
     QVERIFY(FieldListContains({vfDate, vfInfo}, vfInfo));
     QVERIFY(!FieldListContains({vfDate, vfInfo}, vfPlan));
 }

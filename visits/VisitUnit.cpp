@@ -1,0 +1,813 @@
+#include "visits/VisitUnit.h"
+
+#include "app/ResourceStrings.h"
+#include "storage/DatabaseUnit.h"
+#include "visits/VisitTypeUnit.h"
+
+#include <QDomDocument>
+#include <QXmlStreamWriter>
+
+#include <optional>
+
+namespace {
+
+const char* const kColumnNames[vcCount] = {
+    "Deleted",
+    "Date",
+    "Reason",
+    "PainAssessment",
+    "History",
+    "IrritatingFactors",
+    "MitigatingFactors",
+    "AdditionalInfo",
+    "BodyImage",
+    "BodyImageFormat",
+    "BodyImage2",
+    "BodyImage2Format",
+    "Image3",
+    "Image3Format",
+    "Examination",
+    "Diagnosis",
+    "Prognosis",
+    "Plan",
+    "Treatment",
+    "Birth",
+    "Paid",
+    "Payment",
+    "PaymentVAT",
+    "PaidDate",
+    "FormType",
+    "Height",
+    "Weight",
+    "Age",
+    "Etiology",
+    "SignificantFindings",
+    "SpecialConsiderations",
+    "Changes",
+    "Summary",
+    "Interview",
+    "DisplayFields1",
+    "DisplayFields2",
+    "DisplayFields3",
+    "Description",
+};
+
+// Text columns in the order the update statement writes them after PaidDate and FormType.
+constexpr TVisitColumn kTrailingSaveColumns[] = {
+    vcHeight,     vcWeight,    vcAge,     vcEtiology,       vcSignificantFindings, vcSpecialConsiderations,
+    vcChanges,    vcInterview, vcSummary, vcDisplayFields1, vcDisplayFields2,      vcDisplayFields3,
+    vcDescription};
+
+QString quoted(const QString& text)
+{
+    return QLatin1Char('\'') + SQLQuote(text) + QLatin1Char('\'');
+}
+
+QString number(int value)
+{
+    return QString::number(value);
+}
+
+QString outOfBounds()
+{
+    return QStringLiteral("Index out of bounds");
+}
+
+} // namespace
+
+QString VisitColumnName(TVisitColumn column)
+{
+    return QLatin1String(kColumnNames[column]);
+}
+
+bool IsVisitTextColumn(TVisitColumn column)
+{
+    switch (column) {
+    case vcDeleted:
+    case vcDate:
+    case vcPaid:
+    case vcPayment:
+    case vcPaymentVAT:
+    case vcPaidDate:
+    case vcFormType:
+        return false;
+    default:
+        return column >= 0 && column < vcCount;
+    }
+}
+
+// --- TVisit ---------------------------------------------------------------------------------------
+
+TVisit::TVisit(TRuvoDatabase& database, int id, int clientID) : m_database(database)
+{
+    if (id != -1) {
+        m_id = id;
+        load();
+        return;
+    }
+    if (clientID < 1)
+        throw ERuvoError(QStringLiteral("Cannot create a new visit for unspecified client"));
+    m_clientID = clientID;
+    Clear();
+    RememberValues();
+    m_createDate = Now();
+    m_changeDate = m_createDate;
+    m_values.date = Today();
+    m_database.Query(QLatin1String("insert into Visit (CreateDate, ChangeDate, Date, Deleted, ClientID) values ('") +
+                     DateTimeToSQL(m_createDate) + QLatin1String("', '") + DateTimeToSQL(m_changeDate) +
+                     QLatin1String("', '") + DateTimeToSQL(m_values.date) + QLatin1String("', 0, ") +
+                     number(m_clientID) + QLatin1Char(')'));
+    m_id = int(m_database.LastInsertID());
+}
+
+TVisit::~TVisit()
+{
+    try {
+        WriteChangeLog();
+    } catch (const std::exception& e) {
+        // Nothing may leave a destructor; the user still has to hear that the last edits were not stored.
+        ShowMessage(QString::fromUtf8(e.what()));
+    } catch (...) {
+        ShowMessage(QStringLiteral("The change log of visit %1 could not be written").arg(m_id));
+    }
+}
+
+void TVisit::load()
+{
+    const QString sql =
+        QLatin1String("select ClientID, Date, Reason, PainAssessment, History, IrritatingFactors, MitigatingFactors, "
+                      "AdditionalInfo, Deleted, CreateDate, ChangeDate, BodyImage, BodyImage2, Examination, ") +
+        QLatin1String("Diagnosis, Prognosis, Plan, Treatment, Birth, Paid, FormType, Height, Weight, Age, Etiology, "
+                      "SignificantFindings, SpecialConsiderations, Changes, Interview, ") +
+        QLatin1String("Summary, BodyImageFormat, BodyImage2Format, Payment, PaymentVAT, PaidDate, Image3, "
+                      "Image3Format, DisplayFields1, DisplayFields2, DisplayFields3, Description from Visit where "
+                      "ID = ") +
+        number(m_id);
+    if (!m_database.Query(sql))
+        throw ERuvoError(QLatin1String("Failed to find an existing visit with ID ") + number(m_id));
+    const TFields f = m_database.Fields();
+    Values& v = m_values;
+    m_clientID = f[0].AsInteger();
+    v.date = SQLToDateTime(f[1].AsString());
+    v.text[vcReason] = f[2].AsString();
+    v.text[vcPainAssessment] = f[3].AsString();
+    v.text[vcHistory] = f[4].AsString();
+    v.text[vcIrritatingFactors] = f[5].AsString();
+    v.text[vcMitigatingFactors] = f[6].AsString();
+    v.text[vcAdditionalInfo] = f[7].AsString();
+    v.deleted = f[8].AsBoolean();
+    m_createDate = SQLToDateTime(f[9].AsString());
+    m_changeDate = SQLToDateTime(f[10].AsString());
+    v.text[vcBodyImage] = f[11].AsString();
+    v.text[vcBodyImage2] = f[12].AsString();
+    v.text[vcExamination] = f[13].AsString();
+    v.text[vcDiagnosis] = f[14].AsString();
+    v.text[vcPrognosis] = f[15].AsString();
+    v.text[vcPlan] = f[16].AsString();
+    v.text[vcTreatment] = f[17].AsString();
+    v.text[vcBirth] = f[18].AsString();
+    v.paid = f[19].AsInteger();
+    v.formType = f[20].AsInteger();
+    v.text[vcHeight] = f[21].AsString();
+    v.text[vcWeight] = f[22].AsString();
+    v.text[vcAge] = f[23].AsString();
+    v.text[vcEtiology] = f[24].AsString();
+    v.text[vcSignificantFindings] = f[25].AsString();
+    v.text[vcSpecialConsiderations] = f[26].AsString();
+    v.text[vcChanges] = f[27].AsString();
+    v.text[vcInterview] = f[28].AsString();
+    v.text[vcSummary] = f[29].AsString();
+    v.text[vcBodyImageFormat] = f[30].AsString();
+    v.text[vcBodyImage2Format] = f[31].AsString();
+    v.payment = f[32].AsInteger();
+    v.paymentVAT = f[33].AsInteger();
+    v.paidDate = SQLToDateTime(f[34].AsString());
+    v.text[vcImage3] = f[35].AsString();
+    v.text[vcImage3Format] = f[36].AsString();
+    v.text[vcDisplayFields1] = f[37].AsString();
+    v.text[vcDisplayFields2] = f[38].AsString();
+    v.text[vcDisplayFields3] = f[39].AsString();
+    v.text[vcDescription] = f[40].AsString();
+    m_storedPaid = v.paid;
+    m_storedPaidDate = v.paidDate;
+    m_createdBy.clear();
+    RememberValues();
+}
+
+const QString& TVisit::Text(TVisitColumn column) const
+{
+    if (!IsVisitTextColumn(column))
+        throw ERuvoError(QLatin1String("Visit field ") + VisitColumnName(column) + QLatin1String(" is no text"));
+    return m_values.text[column];
+}
+
+void TVisit::SetText(TVisitColumn column, const QString& value)
+{
+    if (!IsVisitTextColumn(column) || column == vcBirth || column == vcDisplayFields1 || column == vcDisplayFields2 ||
+        column == vcDisplayFields3)
+        throw ERuvoError(QLatin1String("Visit field ") + VisitColumnName(column) +
+                         QLatin1String(" has no text setter"));
+    setText(column, value);
+}
+
+void TVisit::setText(TVisitColumn column, const QString& value)
+{
+    QString& current = m_values.text[column];
+    if (current == value)
+        return;
+    current = value;
+    m_modified = true;
+}
+
+void TVisit::setInteger(int& field, int value)
+{
+    if (field == value)
+        return;
+    field = value;
+    m_modified = true;
+}
+
+void TVisit::setDateTime(TDateTime& field, TDateTime value)
+{
+    if (field == value)
+        return;
+    field = value;
+    m_modified = true;
+}
+
+void TVisit::SetDate(TDateTime value)
+{
+    setDateTime(m_values.date, value);
+}
+
+void TVisit::SetPaidDate(TDateTime value)
+{
+    setDateTime(m_values.paidDate, value);
+}
+
+void TVisit::SetPaid(int value)
+{
+    setInteger(m_values.paid, value);
+}
+
+void TVisit::SetPayment(int value)
+{
+    setInteger(m_values.payment, value);
+}
+
+void TVisit::SetPaymentVAT(int value)
+{
+    setInteger(m_values.paymentVAT, value);
+}
+
+void TVisit::SetDisplayFields1(const TVisitFieldList& value)
+{
+    setText(vcDisplayFields1, EncodeFieldList(value));
+}
+
+void TVisit::SetDisplayFields2(const TVisitFieldList& value)
+{
+    setText(vcDisplayFields2, EncodeFieldList(value));
+}
+
+void TVisit::SetDisplayFields3(const TVisitFieldList& value)
+{
+    setText(vcDisplayFields3, EncodeFieldList(value));
+}
+
+void TVisit::RememberValues()
+{
+    m_remembered = m_values;
+}
+
+void TVisit::Clear()
+{
+    const bool deleted = m_values.deleted;
+    m_values = Values();
+    m_values.deleted = deleted;
+    m_createdBy.clear();
+}
+
+bool TVisit::Save()
+{
+    if (m_id == -1)
+        throw ERuvoError(
+            QStringLiteral("Cannot save uncreated visit (in other words, creating the record failed in the "
+                           "first place)"));
+    m_changeDate = Now();
+    const Values& v = m_values;
+    const bool writePaid = m_storedPaid != v.paid;
+    const bool writePaidDate = m_storedPaidDate != v.paidDate;
+    QString sql = QLatin1String("update Visit set Deleted=0, Date='") + DateTimeToSQL(v.date) +
+                  QLatin1String("', Reason=") + quoted(v.text[vcReason]) + QLatin1String(", NormalizedReason=") +
+                  quoted(NormalizeForSearch(v.text[vcReason]));
+    auto text = [&](TVisitColumn column) {
+        sql += QLatin1String(", ") + VisitColumnName(column) + QLatin1Char('=') + quoted(v.text[column]);
+    };
+    auto integer = [&](const char* column, int value) {
+        sql += QLatin1String(", ") + QLatin1String(column) + QLatin1String("='") + number(value) + QLatin1Char('\'');
+    };
+    for (const TVisitColumn column :
+         {vcPainAssessment, vcHistory, vcIrritatingFactors, vcMitigatingFactors, vcAdditionalInfo})
+        text(column);
+    sql += QLatin1String(", ChangeDate='") + DateTimeToSQL(m_changeDate) + QLatin1Char('\'');
+    for (int column = vcBodyImage; column <= vcBirth; ++column)
+        text(TVisitColumn(column));
+    // Unchanged here, the row keeps what an invoice may have written meanwhile; only an empty column is filled.
+    if (writePaid)
+        integer("Paid", v.paid);
+    else
+        sql += QLatin1String(", Paid=ifnull(Paid, '") + number(v.paid) + QLatin1String("')");
+    integer("Payment", v.payment);
+    integer("PaymentVAT", v.paymentVAT);
+    if (writePaidDate)
+        sql += QLatin1String(", PaidDate='") + DateTimeToSQL(v.paidDate) + QLatin1Char('\'');
+    else
+        sql += QLatin1String(", PaidDate=ifnull(PaidDate, '") + DateTimeToSQL(v.paidDate) + QLatin1String("')");
+    integer("FormType", v.formType);
+    for (const TVisitColumn column : kTrailingSaveColumns)
+        text(column);
+    sql += QLatin1String(" where ID=") + number(m_id);
+    const bool saved = m_database.Query(sql);
+    if (saved) {
+        m_modified = false;
+        m_values.deleted = false;
+        m_storedPaid = v.paid;
+        m_storedPaidDate = v.paidDate;
+    }
+    return saved;
+}
+
+bool TVisit::Delete()
+{
+    if (m_id == -1)
+        throw ERuvoError(QStringLiteral("Cannot delete unsaved visit"));
+    m_changeDate = Now();
+    Save();
+    m_database.Query(QLatin1String("update Visit set Deleted=1, ChangeDate='") + DateTimeToSQL(m_changeDate) +
+                     QLatin1String("' where ID=") + number(m_id));
+    m_values.deleted = true;
+    WriteChangeLog();
+    RememberValues();
+    return true;
+}
+
+void TVisit::UndoChanges()
+{
+    Save();
+    WriteChangeLog();
+    m_values.deleted = false;
+    m_remembered.deleted = false;
+    std::swap(m_values, m_remembered);
+    m_modified = true;
+}
+
+QString TVisit::logText(const Values& values, TVisitColumn column)
+{
+    switch (column) {
+    case vcDeleted:
+        return values.deleted ? QStringLiteral("1") : QStringLiteral("0");
+    case vcDate:
+        return DateTimeToSQLOrDash(values.date);
+    case vcPaidDate:
+        return DateTimeToSQLOrDash(values.paidDate);
+    case vcPaid:
+        return number(values.paid);
+    case vcPayment:
+        return number(values.payment);
+    case vcPaymentVAT:
+        return number(values.paymentVAT);
+    case vcFormType:
+        return number(values.formType);
+    default:
+        return values.text[column];
+    }
+}
+
+void TVisit::WriteChangeLog()
+{
+    if (m_id == -1)
+        return;
+    if (m_modified)
+        Save();
+    QString xml;
+    QXmlStreamWriter writer(&xml);
+    writer.writeStartElement(QStringLiteral("visit"));
+    writer.writeAttribute(QStringLiteral("id"), number(m_id));
+    bool changed = false;
+    for (int i = 0; i < vcCount; ++i) {
+        const auto column = TVisitColumn(i);
+        const QString oldText = logText(m_remembered, column);
+        const QString newText = logText(m_values, column);
+        if (oldText == newText)
+            continue;
+        writer.writeStartElement(VisitColumnName(column).toLower());
+        writer.writeAttribute(QStringLiteral("old"), oldText);
+        writer.writeAttribute(QStringLiteral("new"), newText);
+        writer.writeEndElement();
+        changed = true;
+    }
+    writer.writeEndElement();
+    if (!changed)
+        return;
+    m_database.Query(QLatin1String("insert into VisitChangeLog (VisitID, Data) values ('") + number(m_id) +
+                     QLatin1String("', ") + quoted(xml) + QLatin1Char(')'));
+    m_changeLog.reset();
+}
+
+const QList<TVisitChange>& TVisit::ChangeLog()
+{
+    if (!m_changeLog) {
+        auto log = std::make_unique<QList<TVisitChange>>();
+        // Rows of the same second come newest first too, so that a rollback replays them in the order written.
+        if (m_database.Query(QLatin1String("select Date, Data from VisitChangeLog where VisitID=") + number(m_id) +
+                             QLatin1String(" order by Date desc, ID desc"))) {
+            do {
+                const TFields f = m_database.Fields();
+                log->append({f[1].AsString(), SQLToDateTime(f[0].AsString()), QString()});
+            } while (m_database.Next());
+        }
+        m_changeLog = std::move(log);
+    }
+    return *m_changeLog;
+}
+
+TVisit::ParsedChange TVisit::parseChange(const TVisitChange& entry)
+{
+    auto unreadable = [&](const QString& detail) {
+        return ERuvoError(RSFormat(rsvisitchangeunreadable, {DateTimeToText(entry.Date), detail}));
+    };
+    QDomDocument document;
+    QString message;
+    int line = 0;
+    int column = 0;
+    if (!document.setContent(entry.Data, &message, &line, &column))
+        throw unreadable(QStringLiteral("%1 (%2:%3)").arg(message).arg(line).arg(column));
+    ParsedChange change;
+    for (QDomElement element = document.documentElement().firstChildElement(); !element.isNull();
+         element = element.nextSiblingElement()) {
+        const QString key = element.tagName().toLower();
+        for (int i = 0; i < vcCount; ++i) {
+            const auto target = TVisitColumn(i);
+            if (key != VisitColumnName(target).toLower())
+                continue;
+            const QString value = element.attribute(QStringLiteral("new"));
+            if (target == vcPaid || target == vcPayment || target == vcPaymentVAT || target == vcFormType) {
+                bool ok = false;
+                static_cast<void>(value.toInt(&ok));
+                if (!ok)
+                    throw unreadable(key + QLatin1String(" = \"") + value + QLatin1Char('"'));
+            }
+            change.append({target, element.attribute(QStringLiteral("old")), value});
+            break;
+        }
+    }
+    return change;
+}
+
+void TVisit::applyParsed(const ParsedChange& change)
+{
+    for (const LoggedValue& logged : change) {
+        const QString& value = logged.newValue;
+        switch (logged.column) {
+        case vcDeleted:
+            m_values.deleted = value == QLatin1String("1");
+            break;
+        case vcDate:
+            m_values.date = SQLToDateTime(value);
+            break;
+        case vcPaidDate:
+            m_values.paidDate = SQLToDateTime(value);
+            break;
+        case vcPaid:
+            m_values.paid = value.toInt();
+            break;
+        case vcPayment:
+            m_values.payment = value.toInt();
+            break;
+        case vcPaymentVAT:
+            m_values.paymentVAT = value.toInt();
+            break;
+        case vcFormType:
+            m_values.formType = value.toInt();
+            break;
+        default:
+            m_values.text[logged.column] = value;
+            break;
+        }
+    }
+}
+
+void TVisit::ApplyChange(const TVisitChange& entry)
+{
+    if (m_id == -1)
+        return;
+    applyParsed(parseChange(entry));
+}
+
+void TVisit::RollbackToChange(int index)
+{
+    if (m_id == -1)
+        return;
+    const QList<TVisitChange>& log = ChangeLog();
+    if (index < 0 || index >= log.size())
+        throw ERuvoError(outOfBounds());
+    QList<ParsedChange> replay;
+    replay.reserve(log.size() - index);
+    for (qsizetype i = log.size() - 1; i >= index; --i)
+        replay.append(parseChange(log[i]));
+
+    // Marking an invoice paid sets Paid and PaidDate without a log entry, so clearing and replaying would take
+    // such a payment back. Where no replayed entry sets them, they take the value the oldest later entry changed
+    // them from, or else keep the value they have.
+    auto replayed = [&](TVisitColumn column) {
+        for (const ParsedChange& change : replay) {
+            for (const LoggedValue& logged : change) {
+                if (logged.column == column)
+                    return true;
+            }
+        }
+        return false;
+    };
+    auto valueBeforeLater = [&](TVisitColumn column) -> std::optional<QString> {
+        for (qsizetype i = index - 1; i >= 0; --i) {
+            try {
+                for (const LoggedValue& logged : parseChange(log[i])) {
+                    if (logged.column == column)
+                        return logged.oldValue;
+                }
+            } catch (const ERuvoError&) {
+                // A later entry is not needed for the rollback itself; an unreadable one tells nothing.
+            }
+        }
+        return std::nullopt;
+    };
+    int paid = m_values.paid;
+    TDateTime paidDate = m_values.paidDate;
+    const bool paidReplayed = replayed(vcPaid);
+    const bool paidDateReplayed = replayed(vcPaidDate);
+    if (!paidReplayed) {
+        bool ok = false;
+        const std::optional<QString> before = valueBeforeLater(vcPaid);
+        const int value = before ? before->toInt(&ok) : 0;
+        if (ok)
+            paid = value;
+    }
+    if (!paidDateReplayed) {
+        if (const std::optional<QString> before = valueBeforeLater(vcPaidDate))
+            paidDate = SQLToDateTime(*before);
+    }
+
+    Clear();
+    for (const ParsedChange& change : replay)
+        applyParsed(change);
+    if (!paidReplayed)
+        m_values.paid = paid;
+    if (!paidDateReplayed)
+        m_values.paidDate = paidDate;
+    Save();
+}
+
+void TVisit::ApplyVisitType(const TVisitType& type)
+{
+    SetPayment(type.Fee());
+    SetPaymentVAT(type.VAT());
+    SetDisplayFields1(type.Fields1());
+    SetDisplayFields2(type.Fields2());
+    SetDisplayFields3(type.Fields3());
+    SetDescription(type.Description());
+}
+
+QString TVisit::FieldText(TVisitFieldType field) const
+{
+    const Values& v = m_values;
+    switch (field) {
+    case vfDate:
+        return DateTimeToText(v.date);
+    case vfAgeWeightHeight: {
+        auto part = [](const QString& s) { return s.isEmpty() ? QStringLiteral("-") : s; };
+        const QString text = part(v.text[vcAge]) + QLatin1String(", ") + part(v.text[vcWeight]) + QLatin1String(", ") +
+                             part(v.text[vcHeight]);
+        return text == QLatin1String("-, -, -") ? QString() : text;
+    }
+    case vfImage:
+    case vfPayment:
+        return QString();
+    case vfPainAssessment:
+        return v.text[vcPainAssessment];
+    case vfVisitReason:
+        return v.text[vcReason];
+    case vfHistory:
+        return v.text[vcHistory];
+    case vfIrritants:
+        return v.text[vcIrritatingFactors];
+    case vfMitigants:
+        return v.text[vcMitigatingFactors];
+    case vfExamination:
+        return v.text[vcExamination];
+    case vfInterview:
+        return v.text[vcInterview];
+    case vfFindings:
+        return v.text[vcSignificantFindings];
+    case vfDiagnosis:
+        return v.text[vcDiagnosis];
+    case vfPrognosis:
+        return v.text[vcPrognosis];
+    case vfPlan:
+        return v.text[vcPlan];
+    case vfTreatment:
+        return v.text[vcTreatment];
+    case vfInfo:
+        return v.text[vcAdditionalInfo];
+    case vfConsiderations:
+        return v.text[vcSpecialConsiderations];
+    case vfEtiology:
+        return v.text[vcEtiology];
+    case vfChanges:
+        return v.text[vcChanges];
+    case vfSummary:
+        return v.text[vcSummary];
+    }
+    return QString();
+}
+
+std::unique_ptr<TVisit> TVisit::CopyVisit(const TVisitFieldList& fields, bool copyDescription) const
+{
+    auto copy = std::make_unique<TVisit>(m_database, -1, m_clientID);
+    TVisit& c = *copy;
+    for (const TVisitFieldType field : fields) {
+        switch (field) {
+        case vfDate:
+            c.SetDate(Date());
+            break;
+        case vfPainAssessment:
+            c.SetPainAssessment(PainAssessment());
+            break;
+        case vfVisitReason:
+            c.SetReason(Reason());
+            break;
+        case vfHistory:
+            c.SetHistory(History());
+            break;
+        case vfIrritants:
+            c.SetIrritatingFactors(IrritatingFactors());
+            break;
+        case vfMitigants:
+            c.SetMitigatingFactors(MitigatingFactors());
+            break;
+        case vfExamination:
+            c.SetExamination(Examination());
+            break;
+        case vfInterview:
+            c.SetInterview(Interview());
+            break;
+        case vfFindings:
+            c.SetSignificantFindings(SignificantFindings());
+            break;
+        case vfAgeWeightHeight:
+            c.SetAge(Age());
+            c.SetWeight(Weight());
+            c.SetHeight(Height());
+            break;
+        case vfDiagnosis:
+            c.SetDiagnosis(Diagnosis());
+            break;
+        case vfPrognosis:
+            c.SetPrognosis(Prognosis());
+            break;
+        case vfPlan:
+            c.SetPlan(Plan());
+            break;
+        case vfTreatment:
+            c.SetTreatment(Treatment());
+            break;
+        case vfInfo:
+            c.SetAdditionalInfo(AdditionalInfo());
+            break;
+        case vfConsiderations:
+            c.SetSpecialConsiderations(SpecialConsiderations());
+            break;
+        case vfEtiology:
+            c.SetEtiology(Etiology());
+            break;
+        case vfChanges:
+            c.SetChanges(Changes());
+            break;
+        case vfSummary:
+            c.SetSummary(Summary());
+            break;
+        case vfImage:
+        case vfPayment:
+            // Drawings, the charge and the payment belong to the visit they were made on.
+            break;
+        }
+    }
+    if (copyDescription)
+        c.SetDescription(Description());
+    c.setText(vcDisplayFields1, m_values.text[vcDisplayFields1]);
+    c.setText(vcDisplayFields2, m_values.text[vcDisplayFields2]);
+    c.setText(vcDisplayFields3, m_values.text[vcDisplayFields3]);
+    return copy;
+}
+
+// --- TVisits --------------------------------------------------------------------------------------
+
+TVisits::TVisits(TRuvoDatabase& database) : m_database(database)
+{}
+
+QString TVisits::SelectSQL(int order, bool ascending, int clientID, bool includeDeleted, bool uninvoicedOnly,
+                           bool includeDependents)
+{
+    QString sql = QStringLiteral("select v.ID, v.Date, v.Reason, v.Deleted, v.Paid, v.Payment, v.ClientID, "
+                                 "c.LastName, c.FirstNames from Visit v, Client c where v.ClientID = c.ID");
+    if (!includeDeleted)
+        sql += QLatin1String(" and v.Deleted = 0");
+    if (includeDependents)
+        sql += QLatin1String(" and (v.ClientID=") + number(clientID) +
+               QLatin1String(" or v.ClientID in (select id from Client where GuardianID=") + number(clientID) +
+               QLatin1String("))");
+    else
+        sql += QLatin1String(" and v.ClientID=") + number(clientID);
+    if (uninvoicedOnly)
+        sql += QLatin1String(" and v.Paid < v.Payment and v.ID not in (select VisitID from InvoiceItem where "
+                             "InvoiceID not in (select ID from Invoice where Deleted=1 or Status=6))");
+    const QString d = ascending ? QString() : QStringLiteral(" desc");
+    switch (order) {
+    case 0:
+    case 5:
+        sql += QLatin1String(" order by v.Date") + d + QLatin1String(", v.Reason") + d;
+        break;
+    case 1:
+        sql += QLatin1String(" order by v.Reason") + d + QLatin1String(", v.Date") + d;
+        break;
+    case 2:
+        sql += QLatin1String(" order by v.Paid") + d + QLatin1String(", v.Date") + d;
+        break;
+    case 3:
+        sql += QLatin1String(" order by v.Payment") + d + QLatin1String(", v.Date") + d;
+        break;
+    case 4:
+        sql += QLatin1String(" order by v.Deleted") + d + QLatin1String(", v.Date") + d;
+        break;
+    case 6:
+        sql += QLatin1String(" order by c.NormalizedFullName") + d + QLatin1String(", v.Reason") + d;
+        break;
+    default:
+        break;
+    }
+    return sql;
+}
+
+bool TVisits::Select(int order, bool ascending, int clientID, bool includeDeleted, bool uninvoicedOnly,
+                     bool includeDependents)
+{
+    m_database.QueryList(SelectSQL(order, ascending, clientID, includeDeleted, uninvoicedOnly, includeDependents),
+                         m_ids);
+    return !m_ids.isEmpty();
+}
+
+int TVisits::ID(int i) const
+{
+    if (i < 0 || i >= m_ids.size())
+        throw ERuvoError(outOfBounds());
+    bool ok = false;
+    const int id = m_ids.at(i).toInt(&ok);
+    if (!ok)
+        throw ERuvoError(QStringLiteral("\"%1\" is not a valid integer").arg(m_ids.at(i)));
+    return id;
+}
+
+TDateTime TVisits::Date(int i) const
+{
+    return SQLToDateTime(m_database.FieldAt(i, 1).AsString());
+}
+
+QString TVisits::Reason(int i) const
+{
+    return m_database.FieldAt(i, 2).AsString();
+}
+
+bool TVisits::Deleted(int i) const
+{
+    return m_database.FieldAt(i, 3).AsBoolean();
+}
+
+int TVisits::Paid(int i) const
+{
+    return m_database.FieldAt(i, 4).AsInteger();
+}
+
+int TVisits::Payment(int i) const
+{
+    return m_database.FieldAt(i, 5).AsInteger();
+}
+
+std::unique_ptr<TVisit> TVisits::Get(int i) const
+{
+    return std::make_unique<TVisit>(m_database, ID(i));
+}
+
+std::unique_ptr<TVisit> TVisits::GetByID(int id) const
+{
+    return std::make_unique<TVisit>(m_database, id);
+}

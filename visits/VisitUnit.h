@@ -1,0 +1,246 @@
+#pragma once
+
+#include "app/UtilsUnit.h"
+#include "visits/VisitFieldUnit.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+
+class TRuvoDatabase;
+class TVisitType;
+
+// The remembered columns of a visit, in change-log order.
+enum TVisitColumn : int
+{
+    vcDeleted,
+    vcDate,
+    vcReason,
+    vcPainAssessment,
+    vcHistory,
+    vcIrritatingFactors,
+    vcMitigatingFactors,
+    vcAdditionalInfo,
+    vcBodyImage,
+    vcBodyImageFormat,
+    vcBodyImage2,
+    vcBodyImage2Format,
+    vcImage3,
+    vcImage3Format,
+    vcExamination,
+    vcDiagnosis,
+    vcPrognosis,
+    vcPlan,
+    vcTreatment,
+    vcBirth,
+    vcPaid,
+    vcPayment,
+    vcPaymentVAT,
+    vcPaidDate,
+    vcFormType,
+    vcHeight,
+    vcWeight,
+    vcAge,
+    vcEtiology,
+    vcSignificantFindings,
+    vcSpecialConsiderations,
+    vcChanges,
+    vcSummary,
+    vcInterview,
+    vcDisplayFields1,
+    vcDisplayFields2,
+    vcDisplayFields3,
+    vcDescription,
+    vcCount
+};
+
+// The column of the Visit table; its lower-case form is the change-log key.
+QString VisitColumnName(TVisitColumn column);
+// True for the columns held as text (the images and the encoded display lists included).
+bool IsVisitTextColumn(TVisitColumn column);
+
+// One row of a visit's change log.
+struct TVisitChange
+{
+    QString Data;
+    TDateTime Date = NullDate;
+    QString UserName;
+};
+
+// One row of the Visit table in memory. A new visit (ID -1) gets its row at once.
+class TVisit final
+{
+    Q_DISABLE_COPY_MOVE(TVisit)
+public:
+    // ID -1 creates a new visit for clientID; any other ID loads that visit.
+    TVisit(TRuvoDatabase& database, int id, int clientID = 0);
+    // Writes the change log of everything changed since loading, saving first when needed.
+    ~TVisit();
+
+    int ID() const { return m_id; }
+    int ClientID() const { return m_clientID; }
+    bool Modified() const { return m_modified; }
+    TDateTime CreateDate() const { return m_createDate; }
+    TDateTime ChangeDate() const { return m_changeDate; }
+    const QString& CreatedBy() const { return m_createdBy; }
+    bool Deleted() const { return m_values.deleted; }
+    TDateTime Date() const { return m_values.date; }
+    TDateTime PaidDate() const { return m_values.paidDate; }
+    int Paid() const { return m_values.paid; }
+    int Payment() const { return m_values.payment; }
+    int PaymentVAT() const { return m_values.paymentVAT; }
+    int FormType() const { return m_values.formType; }
+    const QString& Birth() const { return m_values.text[vcBirth]; }
+    TVisitFieldList DisplayFields1() const { return DecodeFieldList(m_values.text[vcDisplayFields1]); }
+    TVisitFieldList DisplayFields2() const { return DecodeFieldList(m_values.text[vcDisplayFields2]); }
+    TVisitFieldList DisplayFields3() const { return DecodeFieldList(m_values.text[vcDisplayFields3]); }
+
+    // Text columns by their column. SetText refuses Birth and the display lists, which have no text setter.
+    const QString& Text(TVisitColumn column) const;
+    void SetText(TVisitColumn column, const QString& value);
+
+    void SetDate(TDateTime value);
+    void SetPaidDate(TDateTime value);
+    void SetPaid(int value);
+    void SetPayment(int value);
+    void SetPaymentVAT(int value);
+    void SetDisplayFields1(const TVisitFieldList& value);
+    void SetDisplayFields2(const TVisitFieldList& value);
+    void SetDisplayFields3(const TVisitFieldList& value);
+
+#define RUVO_VISIT_TEXT(Name) \
+    const QString& Name() const \
+    { \
+        return m_values.text[vc##Name]; \
+    } \
+    void Set##Name(const QString& value) \
+    { \
+        setText(vc##Name, value); \
+    }
+    RUVO_VISIT_TEXT(Reason)
+    RUVO_VISIT_TEXT(PainAssessment)
+    RUVO_VISIT_TEXT(History)
+    RUVO_VISIT_TEXT(IrritatingFactors)
+    RUVO_VISIT_TEXT(MitigatingFactors)
+    RUVO_VISIT_TEXT(AdditionalInfo)
+    RUVO_VISIT_TEXT(BodyImage)
+    RUVO_VISIT_TEXT(BodyImageFormat)
+    RUVO_VISIT_TEXT(BodyImage2)
+    RUVO_VISIT_TEXT(BodyImage2Format)
+    RUVO_VISIT_TEXT(Image3)
+    RUVO_VISIT_TEXT(Image3Format)
+    RUVO_VISIT_TEXT(Examination)
+    RUVO_VISIT_TEXT(Diagnosis)
+    RUVO_VISIT_TEXT(Prognosis)
+    RUVO_VISIT_TEXT(Plan)
+    RUVO_VISIT_TEXT(Treatment)
+    RUVO_VISIT_TEXT(Height)
+    RUVO_VISIT_TEXT(Weight)
+    RUVO_VISIT_TEXT(Age)
+    RUVO_VISIT_TEXT(Etiology)
+    RUVO_VISIT_TEXT(SignificantFindings)
+    RUVO_VISIT_TEXT(SpecialConsiderations)
+    RUVO_VISIT_TEXT(Changes)
+    RUVO_VISIT_TEXT(Summary)
+    RUVO_VISIT_TEXT(Interview)
+    RUVO_VISIT_TEXT(Description)
+#undef RUVO_VISIT_TEXT
+
+    bool Save();
+    bool Delete();
+    void UndoChanges();
+    void RememberValues();
+    void WriteChangeLog();
+    void Clear();
+    // Sets the fields an entry names to its new values, without marking the visit modified.
+    void ApplyChange(const TVisitChange& entry);
+    // Replays the change log from its oldest entry up to ChangeLog()[index] on a cleared visit and saves it.
+    // Every replayed entry is read before anything changes: an unreadable one stops the rollback with the visit
+    // as it was. A payment that no entry records (an invoice marked it paid) is kept.
+    void RollbackToChange(int index);
+    // Newest first. Writing a new change-log row makes the next call read the log again.
+    const QList<TVisitChange>& ChangeLog();
+
+    void ApplyVisitType(const TVisitType& type);
+    // The printable text of one field.
+    QString FieldText(TVisitFieldType field) const;
+    // A new visit of the same client (its row inserted) with the chosen fields copied; never drawings or charges.
+    std::unique_ptr<TVisit> CopyVisit(const TVisitFieldList& fields, bool copyDescription) const;
+
+private:
+    struct Values
+    {
+        bool deleted = false;
+        TDateTime date = NullDate;
+        TDateTime paidDate = NullDate;
+        int paid = 0;
+        int payment = 0;
+        int paymentVAT = 0;
+        int formType = 0;
+        std::array<QString, vcCount> text;
+    };
+    struct LoggedValue
+    {
+        TVisitColumn column;
+        QString oldValue;
+        QString newValue;
+    };
+    using ParsedChange = QList<LoggedValue>;
+
+    static QString logText(const Values& values, TVisitColumn column);
+    static ParsedChange parseChange(const TVisitChange& entry);
+    void applyParsed(const ParsedChange& change);
+    void setText(TVisitColumn column, const QString& value);
+    void setInteger(int& field, int value);
+    void setDateTime(TDateTime& field, TDateTime value);
+    void load();
+
+    TRuvoDatabase& m_database;
+    bool m_modified = false;
+    std::unique_ptr<QList<TVisitChange>> m_changeLog;
+    int m_id = -1;
+    TDateTime m_createDate = NullDate;
+    TDateTime m_changeDate = NullDate;
+    QString m_createdBy;
+    int m_clientID = 0;
+    Values m_values;
+    Values m_remembered;
+    // Paid and PaidDate as this object last read or wrote them. Marking an invoice paid changes them in the row
+    // directly; a save writes them only when this object has changed them since, so an open visit never takes a
+    // payment back.
+    int m_storedPaid = 0;
+    TDateTime m_storedPaidDate = NullDate;
+};
+
+// The visits of a client; the result stays open on the connection and is read row by row. Get and GetByID
+// load through the same connection and so end that result: read the rows first.
+class TVisits final
+{
+    Q_DISABLE_COPY_MOVE(TVisits)
+public:
+    explicit TVisits(TRuvoDatabase& database);
+
+    // The statement Select runs. Orders: 0 and 5 date, 1 reason, 2 paid, 3 payment, 4 deleted, 6 client name.
+    static QString SelectSQL(int order, bool ascending, int clientID, bool includeDeleted, bool uninvoicedOnly,
+                             bool includeDependents);
+    bool Select(int order, bool ascending, int clientID, bool includeDeleted, bool uninvoicedOnly,
+                bool includeDependents);
+    int Count() const { return int(m_ids.size()); }
+
+    int ID(int i) const;
+    TDateTime Date(int i) const;
+    QString Reason(int i) const;
+    bool Deleted(int i) const;
+    int Paid(int i) const;
+    int Payment(int i) const;
+
+    std::unique_ptr<TVisit> Get(int i) const;
+    std::unique_ptr<TVisit> GetByID(int id) const;
+
+private:
+    TRuvoDatabase& m_database;
+    QStringList m_ids;
+};
