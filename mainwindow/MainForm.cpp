@@ -186,6 +186,10 @@ void TFormMain::openDatabase()
             UserDialogs::Information(this, RS(rsdatabaseupgraded));
             break;
         }
+    } catch (const EDatabaseDamaged& e) {
+        UserDialogs::Information(this, e.Message());
+        TerminateApplication();
+        return;
     } catch (const std::exception& e) {
         UserDialogs::Information(this, RSFormat(rsdbversioncheckfailed, {QString::fromUtf8(e.what())}));
         TerminateApplication();
@@ -193,6 +197,9 @@ void TFormMain::openDatabase()
     }
     try {
         m_database->Maintain();
+    } catch (const EDatabaseDamaged& e) {
+        // The program still opens, so that what can be read can be printed or exported before a restore.
+        UserDialogs::Information(this, e.Message());
     } catch (const std::exception& e) {
         UserDialogs::Information(this, RSFormat(rsdbmaintenancefailed, {QString::fromUtf8(e.what())}));
     }

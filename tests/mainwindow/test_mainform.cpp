@@ -36,6 +36,7 @@ private slots:
     void programRunsUntilQuit();
     void databaseOutcomes_data();
     void databaseOutcomes();
+    void damagedDatabaseAtStart();
     void damagedSettings();
     void damagedSettingsWithBackup();
     void languageMenu();
@@ -285,6 +286,35 @@ void TestMainForm::databaseOutcomes()
     QCOMPARE(RuvoApplication::instance()->Terminated(), terminated);
     QCOMPARE(form->CurrentPage(), terminated ? mpNone : mpFrontPage);
     QVERIFY(form->CheckStartupPassword()); // the prompt would still run; without a password it passes
+}
+
+void TestMainForm::damagedDatabaseAtStart()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ruvo.db"));
+    {
+        TRuvoDatabase db;
+        db.FileName = path;
+        db.CreateDatabase();
+        db.ExecSQL(QStringLiteral("insert into Status (Name, Value) values ('last vacuum', '2000-01-01 00:00:00')"));
+        for (int i = 0; i < 400; ++i)
+            db.ExecSQL(
+                QStringLiteral("insert into Client (LastName, FirstNames, Deleted, Address) values ('x', 'y', 0, "
+                               "'Merkki%1%2')")
+                    .arg(i)
+                    .arg(QString(300, QLatin1Char('z'))));
+    }
+    QVERIFY(!damageTablePage(path, "Merkki200z").isEmpty());
+    writeSettings("Database=\"" + path.toUtf8() + "\"");
+    // The check before the due vacuum finds the damage: the user hears it at once, in words to act on, and the
+    // program still opens so that what can be read is at hand until the backup is restored.
+    auto form = start();
+    QCOMPARE(m_dialogs->script.shown.size(), 1);
+    QVERIFY2(m_dialogs->script.shown[0].startsWith(QStringLiteral(
+                 "Ruvo: Tietokantatiedosto on vahingoittunut. Viimeisimmän varmuuskopion voi palauttaa")),
+             qPrintable(m_dialogs->script.shown[0]));
+    QVERIFY(!RuvoApplication::instance()->Terminated());
+    QCOMPARE(form->CurrentPage(), mpFrontPage);
 }
 
 void TestMainForm::damagedSettings()

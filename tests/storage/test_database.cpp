@@ -323,17 +323,8 @@ void TestDatabase::damagedFile()
                 .arg(i)
                 .arg(QString(300, QLatin1Char('y'))));
     m_db->CloseDataset();
-    // Wreck the header of a table page that holds client rows; the rest of the file stays readable.
-    QFile file(m_path);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    const QByteArray bytes = file.readAll();
-    const qsizetype at = bytes.indexOf("Merkki200y");
-    QVERIFY(at > 0);
-    file.seek(at / 4096 * 4096);
-    file.write(QByteArray(200, char(0xff)));
-    file.seek(0);
-    const QByteArray damaged = file.readAll();
-    file.close();
+    const QByteArray damaged = damageTablePage(m_path, "Merkki200y");
+    QVERIFY(!damaged.isEmpty());
 
     // Any statement that meets the damage says so in words the user can act on.
     try {

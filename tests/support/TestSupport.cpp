@@ -1,5 +1,6 @@
 #include "tests/support/TestSupport.h"
 
+#include <QFile>
 #include <QLocale>
 #include <QProcess>
 
@@ -41,4 +42,20 @@ QString sqliteShell(const QString& databasePath, const QString& sql)
     process.start(QStringLiteral("sqlite3"), {databasePath, sql});
     process.waitForFinished(60000);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QByteArray damageTablePage(const QString& databasePath, const QByteArray& marker)
+{
+    QFile file(databasePath);
+    if (!file.open(QIODevice::ReadWrite))
+        return QByteArray();
+    const QByteArray bytes = file.readAll();
+    const qsizetype at = bytes.indexOf(marker);
+    if (at < 0)
+        return QByteArray();
+    // The page header and its cell pointers: the page can no longer be read, the rest of the file can.
+    file.seek(at / 4096 * 4096);
+    file.write(QByteArray(200, char(0xff)));
+    file.seek(0);
+    return file.readAll();
 }

@@ -45,6 +45,10 @@ QString testDataPath(const QString& name);
 // Runs one sqlite3 command-line statement against a file and returns its output.
 QString sqliteShell(const QString& databasePath, const QString& sql);
 
+// Wrecks the 4096-byte page of a database file that holds the marker text (put it in a column no index holds);
+// returns the file's bytes after, or empty when the marker is not found.
+QByteArray damageTablePage(const QString& databasePath, const QByteArray& marker);
+
 // Like QTEST_MAIN, with the test environment set up before the application exists.
 #define RUVO_TEST_MAIN(TestClass, ApplicationClass) \
     int main(int argc, char** argv) \
