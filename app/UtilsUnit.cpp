@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDomDocument>
 #include <QFile>
 #include <QImage>
 #include <QLocale>
@@ -16,6 +17,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <limits>
 
 ERuvoError::ERuvoError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8())
 {}
@@ -452,4 +454,43 @@ void TRuvoStringList::ParseDelimited(const QString& text)
             i = end;
         }
     } while (i < length);
+}
+
+// --- change logs ----------------------------------------------------------------------------------
+
+QString ChangeLogText(const QString& xml, const QString& arrow)
+{
+    QDomDocument document;
+    if (!document.setContent(xml))
+        return QString();
+    QString text;
+    for (QDomElement element = document.documentElement().firstChildElement(); !element.isNull();
+         element = element.nextSiblingElement()) {
+        text += QLatin1Char(' ') + element.tagName() + QLatin1String(": ") + element.attribute(QStringLiteral("old")) +
+                arrow + element.attribute(QStringLiteral("new")) + QLatin1String(" \r\n");
+    }
+    return text;
+}
+
+// --- amounts --------------------------------------------------------------------------------------
+
+int DecimalTextToHundredths(const QString& text)
+{
+    bool ok = false;
+    const double value = QLocale().toDouble(text.trimmed(), &ok);
+    if (!ok || !std::isfinite(value))
+        return 0;
+    // Digits typed beyond the hundredths are dropped; the binary error of the product (0,29 × 100 is 28,999…) is
+    // rounded away first, so that it never costs a cent.
+    const double hundredths = std::trunc(std::round(value * 100.0 * 1e6) / 1e6);
+    if (hundredths < double(std::numeric_limits<int>::min()) || hundredths > double(std::numeric_limits<int>::max()))
+        return 0;
+    return int(hundredths);
+}
+
+QString HundredthsToDecimalText(int value)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value / 100.0, 'f', QLocale::FloatingPointShortest);
 }

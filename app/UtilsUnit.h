@@ -111,3 +111,17 @@ public:
 
     void ParseDelimited(const QString& text);
 };
+
+// --- change logs ----------------------------------------------------------------------------------
+
+// The readable lines of a change-log document: for each changed field, in document order, " " + name + ": " +
+// old value + arrow + new value + " " and CR LF. Empty when the document does not parse.
+QString ChangeLogText(const QString& xml, const QString& arrow);
+
+// --- amounts --------------------------------------------------------------------------------------
+
+// A decimal number typed in the user's locale as hundredths (cents, hundredths of a percent), truncated toward
+// zero; 0 when the text is no number or the amount does not fit.
+int DecimalTextToHundredths(const QString& text);
+// Hundredths as the shortest decimal number of the user's locale, without group separators ("12,5" for 1250).
+QString HundredthsToDecimalText(int value);

@@ -3,7 +3,6 @@
 #include "app/ResourceStrings.h"
 #include "storage/DatabaseUnit.h"
 
-#include <QDomDocument>
 #include <QXmlStreamWriter>
 
 namespace {
@@ -118,17 +117,7 @@ QStringList BloodTypeItems()
 
 QString ClientChangeSummary(const QString& xml)
 {
-    QDomDocument document;
-    if (!document.setContent(xml))
-        return QString();
-    QString summary;
-    for (QDomElement element = document.documentElement().firstChildElement(); !element.isNull();
-         element = element.nextSiblingElement()) {
-        summary += QLatin1Char(' ') + element.tagName() + QLatin1String(": ") +
-                   element.attribute(QStringLiteral("old")) + QLatin1String(" --> ") +
-                   element.attribute(QStringLiteral("new")) + QLatin1String(" \r\n");
-    }
-    return summary;
+    return ChangeLogText(xml, QStringLiteral(" --> "));
 }
 
 // --- TClient --------------------------------------------------------------------------------------

@@ -1,0 +1,31 @@
+#include "controls/ChangeHistoryList.h"
+
+#include <QTreeWidget>
+
+namespace {
+
+constexpr int kShownLines = 4;
+constexpr int kTextColumn = 2;
+
+} // namespace
+
+QTreeWidgetItem* AddChangeHistoryRow(QTreeWidget* list, TDateTime date, const QString& userName, const QString& text)
+{
+    auto* row = new QTreeWidgetItem(list);
+    const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    row->setText(0, DateTimeToText(date));
+    row->setText(1, userName);
+    row->setText(kTextColumn, lines.size() > kShownLines
+                                  ? lines.mid(0, kShownLines).join(QStringLiteral("\r\n")) + QStringLiteral(" …")
+                                  : text);
+    row->setData(kTextColumn, Qt::UserRole, text);
+    for (int column = 0; column < list->columnCount(); ++column)
+        row->setTextAlignment(column, Qt::AlignLeft | Qt::AlignTop);
+    return row;
+}
+
+QString SelectedChangeHistoryText(const QTreeWidget* list)
+{
+    const QList<QTreeWidgetItem*> selected = list->selectedItems();
+    return selected.isEmpty() ? QString() : selected.first()->data(kTextColumn, Qt::UserRole).toString();
+}
