@@ -12,12 +12,15 @@ constexpr int kTextColumn = 2;
 QTreeWidgetItem* AddChangeHistoryRow(QTreeWidget* list, TDateTime date, const QString& userName, const QString& text)
 {
     auto* row = new QTreeWidgetItem(list);
-    const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    // Counted by every line break, as a value may hold several lines; the closing break would show as an empty line.
+    const QStringList lines = QString(text)
+                                  .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     row->setText(0, DateTimeToText(date));
     row->setText(1, userName);
     row->setText(kTextColumn, lines.size() > kShownLines
                                   ? lines.mid(0, kShownLines).join(QStringLiteral("\r\n")) + QStringLiteral(" …")
-                                  : text);
+                                  : lines.join(QStringLiteral("\r\n")));
     row->setData(kTextColumn, Qt::UserRole, text);
     for (int column = 0; column < list->columnCount(); ++column)
         row->setTextAlignment(column, Qt::AlignLeft | Qt::AlignTop);
