@@ -102,6 +102,10 @@
     X(rsinvalidsearchdate, "Kentän \"%s\" päivämäärä \"%s\" ei ole kelvollinen. Korjaa tai tyhjennä se.") \
     X(rsvisitdatebegin, "Käynyt ajalla (alku)") \
     X(rsvisitdateend, "Käynyt ajalla (loppu)") \
+    X(rsvisithistory, "Käynnin %d muutoshistoria") \
+    X(rsselectrowfirst, "Valitse rivi ensin") \
+    X(rsvisitdescription, "Kuvaus (laskulla)") \
+    X(rssamevisittype, "(sama)") \
     X(rsguardianisself, "Asiakas ei voi olla itsensä huoltaja.") \
     X(rsguardianisdependent, \
       "Valittu asiakas on tämän asiakkaan huollettava, joten hän ei voi olla tämän asiakkaan huoltaja.")
