@@ -221,12 +221,14 @@ void TBodyDiagrams::Load(const TVisit& visit)
 
 void TBodyDiagrams::StoreDrawings(TVisit& visit, const std::function<void(const QString&)>& status)
 {
+    bool shown = false;
     for (int d = 0; d < DiagramCount; ++d) {
         if (!m_modified[d])
             continue;
         m_modified[d] = false;
-        if (status)
+        if (status && !shown)
             status(RS(rssaving));
+        shown = true;
         // Equal pictures of one format encode to the same PNG text.
         const QImage& picture = m_images[d]->Picture();
         if (picture == m_templates[d]) {
@@ -236,7 +238,8 @@ void TBodyDiagrams::StoreDrawings(TVisit& visit, const std::function<void(const 
             visit.SetText(FormatColumns[d], QStringLiteral("png"));
         }
     }
-    if (status)
+    // Only a text of its own is cleared: the autosave runs this every five seconds.
+    if (status && shown)
         status(QString());
 }
 

@@ -242,7 +242,7 @@ void TestBodyDiagrams::storeWithoutDrawingLeavesColumns()
         QCOMPARE(m_panel->Picture(d), m_panel->Template(d));
     m_panel->StoreDrawings(*m_visit, [this](const QString& text) { m_statusTexts.append(text); });
     QVERIFY(!m_visit->Modified());
-    QCOMPARE(m_statusTexts, QStringList{QString()});
+    QCOMPARE(m_statusTexts, QStringList{}); // nothing shown, nothing cleared
     for (int d = 0; d < TBodyDiagrams::DiagramCount; ++d) {
         QVERIFY(m_visit->Text(ImageColumns[d]).isEmpty());
         QVERIFY(m_visit->Text(FormatColumns[d]).isEmpty());
