@@ -112,8 +112,8 @@ QList<int> TestInvoices::search(TInvoices& invoices, int order, bool ascending)
     QList<int> ids;
     for (int i = 0; i < invoices.Count(); ++i)
         ids << invoices.ID(i);
-    if (found == ids.isEmpty())
-        qWarning("Search answered %d for %lld rows", found, qlonglong(ids.size()));
+    QTest::qVerify(found == !ids.isEmpty(), "found == !ids.isEmpty()", "Search answers whether rows were found",
+                   __FILE__, __LINE__);
     if (order == ioNone)
         std::sort(ids.begin(), ids.end());
     return ids;
