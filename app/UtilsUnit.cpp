@@ -250,6 +250,20 @@ QString Format(const QString& pattern, const QStringList& args)
     return result;
 }
 
+int DecimalTextToHundredths(const QString& text)
+{
+    bool ok = false;
+    const double value = QLocale().toDouble(text, &ok);
+    if (!ok || !std::isfinite(value))
+        return 0;
+    // The binary value of a typed decimal lies a hair off it (0,29 is 0,28999...): rounded to a millionth of a
+    // hundredth first, the truncation takes the digits as typed.
+    const double hundredths = std::trunc(std::round(value * 1e8) / 1e6);
+    if (hundredths > std::numeric_limits<int>::max() || hundredths < std::numeric_limits<int>::min())
+        return 0;
+    return int(hundredths);
+}
+
 // --- Base64, pictures, files ----------------------------------------------------------------------
 
 QString BytesToBase64(const QByteArray& bytes)
@@ -494,20 +508,6 @@ QString ChangeLogText(const QString& xml, const QString& arrow)
 }
 
 // --- amounts --------------------------------------------------------------------------------------
-
-int DecimalTextToHundredths(const QString& text)
-{
-    bool ok = false;
-    const double value = QLocale().toDouble(text.trimmed(), &ok);
-    if (!ok || !std::isfinite(value))
-        return 0;
-    // Digits typed beyond the hundredths are dropped; the binary error of the product (0,29 × 100 is 28,999…) is
-    // rounded away first, so that it never costs a cent.
-    const double hundredths = std::trunc(std::round(value * 100.0 * 1e6) / 1e6);
-    if (hundredths < double(std::numeric_limits<int>::min()) || hundredths > double(std::numeric_limits<int>::max()))
-        return 0;
-    return int(hundredths);
-}
 
 QString HundredthsToDecimalText(int value)
 {

@@ -57,6 +57,9 @@ QString NormalizeForSearch(const QString& s);
 QString AppendWithComma(const QString& a, const QString& b);
 // Fills "%s" and "%d" place holders in order, as the message texts are written.
 QString Format(const QString& pattern, const QStringList& args);
+// An amount typed as a decimal number in the user's locale, in hundredths (cents, hundredths of a percent),
+// truncated toward zero; a text that is not a number, or too large a number, gives 0.
+int DecimalTextToHundredths(const QString& text);
 
 // One field of a change-log document: its element name (the field in lower case), its remembered and current text.
 struct TLoggedField
@@ -131,8 +134,5 @@ QString ChangeLogText(const QString& xml, const QString& arrow);
 
 // --- amounts --------------------------------------------------------------------------------------
 
-// A decimal number typed in the user's locale as hundredths (cents, hundredths of a percent), truncated toward
-// zero; 0 when the text is no number or the amount does not fit.
-int DecimalTextToHundredths(const QString& text);
 // Hundredths as the shortest decimal number of the user's locale, without group separators ("12,5" for 1250).
 QString HundredthsToDecimalText(int value);
