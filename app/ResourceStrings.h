@@ -83,6 +83,7 @@
     X(rsclienthistory, "Asiakkaan %d muutoshistoria")                                                                     \
     X(rsdeleted, "poistettu")                                                                                             \
     X(rsclienttitle, "Asiakastiedot")                                                                                     \
+    X(rsreportloadfailed, "Raportin lataus epäonnistui")                                                                  \
     X(rssizebytes, "B")                                                                                                   \
     X(rssizekilobytes, "kB")                                                                                              \
     X(rssizemegabytes, "MB")                                                                                              \

@@ -1,0 +1,1001 @@
+#include "printing/ReportBuilder.h"
+
+#include "printing/ReportExpression.h"
+
+#include <QDate>
+#include <QDateTime>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// Limits that keep a broken template or endless data from running forever.
+constexpr int kMaxSheets = 20000;
+constexpr qint64 kMaxRecords = 5000000;
+constexpr int kMaxChildDepth = 16;
+constexpr int kMaxValueDepth = 8;
+// The least height a piece of a split band takes on a sheet, so that splitting always moves on.
+constexpr double kMinPiece = 8;
+// The report pack's printer offset used when a page asks for margins but gives none (5 mm).
+constexpr int kDefaultOffset = 18;
+
+const ReportBandType kLevels[3][3] = {{btMasterHeader, btMasterData, btMasterFooter},
+                                      {btDetailHeader, btDetailData, btDetailFooter},
+                                      {btSubDetailHeader, btSubDetailData, btSubDetailFooter}};
+
+bool isDataType(ReportBandType t)
+{
+    return t == btMasterData || t == btDetailData || t == btSubDetailData;
+}
+
+// Banker's rounding, as the report pack rounds frame widths.
+int roundEven(double v)
+{
+    return static_cast<int>(std::nearbyint(v));
+}
+
+struct Band
+{
+    const ReportObject* View = nullptr;
+    ReportBandType Type = btNone;
+    double Y = 0;
+    double Height = 0;
+    quint16 Flags = 0;
+    bool Visible = true;
+    std::vector<const ReportObject*> Objects;
+    Band* Next = nullptr;
+    Band* Header = nullptr;
+    Band* Footer = nullptr;
+    Band* ChildBand = nullptr;
+    int LocalPos = 1;
+    int GlobalPos = 1;
+
+    bool Stretched() const { return Flags & flStretched; }
+    QString DatasetName() const { return View ? View->DatasetStr.trimmed() : QString(); }
+};
+
+struct PageBands
+{
+    std::vector<std::unique_ptr<Band>> All;
+    std::array<Band*, btNone + 1> First{};
+    Band Loose; // objects in no band, printed once where they stand
+};
+
+// Text lines, extents and drawing steps of a band laid out at its top.
+struct BandImage
+{
+    struct Item
+    {
+        ReportDrawItem Draw;
+        double Top = 0;
+        double Bottom = 0;
+        bool KeepWhole = false; // a line of text is never cut between sheets
+    };
+    double Height = 0;
+    std::vector<Item> Items;
+};
+
+struct MemoLayout
+{
+    std::vector<ReportTextLine> Lines;
+    ReportFontSpec Font;
+    QColor TextColor;
+    double LineHeight = 15;
+    double GapX = 2;
+    double GapY = 1;
+    double TextHeight = 0; // the report pack's "VHeight": lines and gaps
+};
+
+class DatasetCursor
+{
+public:
+    DatasetCursor(const ReportDataset* user, int count) : m_user(user), m_count(count) {}
+
+    void First()
+    {
+        m_pos = 0;
+        if (m_user && m_user->First)
+            m_user->First();
+    }
+    void Next()
+    {
+        ++m_pos;
+        if (m_user && m_user->Next)
+            m_user->Next();
+    }
+    bool Eof() const
+    {
+        if (m_user)
+            return !m_user->Eof || m_user->Eof();
+        return m_pos >= m_count;
+    }
+
+private:
+    const ReportDataset* m_user;
+    int m_count;
+    int m_pos = 0;
+};
+
+QStringList memoLines(const QString& text)
+{
+    // A memo's lines, as a list of strings keeps them: a final line break ends the last line.
+    if (text.isEmpty())
+        return {};
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = t.split(QLatin1Char('\n'));
+    if (t.endsWith(QLatin1Char('\n')))
+        lines.removeLast();
+    return lines;
+}
+
+QString printable(const QString& text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\t'))
+            result += QLatin1String("    ");
+        else if (c.category() == QChar::Other_Control || c == QChar(0xFFFE) || c == QChar(0xFFFF))
+            continue;
+        else
+            result += c;
+    }
+    return result;
+}
+
+class Builder
+{
+public:
+    Builder(const Report& report, int totalPages) : m_report(report), m_totalPages(totalPages) {}
+
+    PreparedReport Build()
+    {
+        m_printDate =
+            IsValidDate(m_report.PrintDate) ? DateTimeToQDateTime(m_report.PrintDate) : DateTimeToQDateTime(Now());
+        m_out.Title = m_report.Template.Title;
+        for (const ReportPage& page : m_report.Template.Pages) {
+            if (page.IsReportPage() && page.Visible)
+                FormPage(page);
+        }
+        return std::move(m_out);
+    }
+
+private:
+    // --- bands of a page ----------------------------------------------------------------------
+
+    void TossObjects(const ReportPage& page)
+    {
+        m_bands = PageBands();
+        std::vector<Band*> byType[btNone + 1];
+        for (const ReportObject& o : page.Objects) {
+            if (!o.IsBand())
+                continue;
+            auto band = std::make_unique<Band>();
+            band->View = &o;
+            band->Type = o.BandType;
+            band->Y = o.Top;
+            band->Height = std::max(0, o.Height);
+            band->Flags = o.Flags;
+            band->Visible = o.Visible;
+            byType[o.BandType].push_back(band.get());
+            m_bands.All.push_back(std::move(band));
+        }
+        std::vector<bool> placed(page.Objects.size(), false);
+        for (int t = btReportTitle; t <= btChild; ++t) {
+            for (Band* band : byType[t]) {
+                for (size_t i = 0; i < page.Objects.size(); ++i) {
+                    const ReportObject& o = page.Objects[i];
+                    if (placed[i] || o.IsBand() || o.Kind == ReportObjectKind::Other)
+                        continue;
+                    if (o.Top >= band->Y && o.Top <= band->Y + band->Height) {
+                        band->Objects.push_back(&o);
+                        placed[i] = true;
+                    }
+                }
+            }
+            std::stable_sort(byType[t].begin(), byType[t].end(),
+                             [](const Band* a, const Band* b) { return a->Y < b->Y; });
+            for (size_t i = 0; i + 1 < byType[t].size(); ++i)
+                byType[t][i]->Next = byType[t][i + 1];
+            m_bands.First[static_cast<size_t>(t)] = byType[t].empty() ? nullptr : byType[t].front();
+        }
+        m_bands.Loose.Type = btNone;
+        for (size_t i = 0; i < page.Objects.size(); ++i) {
+            if (!placed[i] && !page.Objects[i].IsBand() && page.Objects[i].Kind != ReportObjectKind::Other)
+                m_bands.Loose.Objects.push_back(&page.Objects[i]);
+        }
+        // A header belongs to the first data band below it, a footer to the last data band above it.
+        for (const auto& level : kLevels) {
+            for (Band* header : byType[level[0]]) {
+                for (Band* data : byType[level[1]]) {
+                    if (data->Y > header->Y + header->Height) {
+                        if (!data->Header)
+                            data->Header = header;
+                        break;
+                    }
+                }
+            }
+            for (Band* footer : byType[level[2]]) {
+                Band* owner = nullptr;
+                for (Band* data : byType[level[1]]) {
+                    if (data->Y + data->Height > footer->Y)
+                        break;
+                    owner = data;
+                }
+                if (owner && !owner->Footer)
+                    owner->Footer = footer;
+            }
+        }
+        for (const auto& band : m_bands.All) {
+            const QString child = band->View->Child.trimmed();
+            if (child.isEmpty())
+                continue;
+            for (Band* candidate : byType[btChild]) {
+                if (candidate->View->Name.compare(child, Qt::CaseInsensitive) == 0 && candidate != band.get()) {
+                    band->ChildBand = candidate;
+                    break;
+                }
+            }
+        }
+    }
+
+    Band* FirstBand(ReportBandType type) const { return m_bands.First[static_cast<size_t>(type)]; }
+    double BandHeightOf(ReportBandType type) const
+    {
+        const Band* b = FirstBand(type);
+        return b && !b->Objects.empty() && b->Visible ? b->Height : 0;
+    }
+
+    // --- sheets --------------------------------------------------------------------------------
+
+    double TopMargin() const
+    {
+        if (!m_page->UseMargins)
+            return 0;
+        return m_page->MarginTop == 0 ? kDefaultOffset : m_page->MarginTop;
+    }
+
+    double BottomMargin() const
+    {
+        const double height = m_page->DesignSize().height();
+        double bottom = height;
+        if (m_page->UseMargins)
+            bottom = m_page->MarginBottom == 0 ? height - kDefaultOffset : height - m_page->MarginBottom;
+        return bottom - BandHeightOf(btPageFooter);
+    }
+
+    void AddSheet()
+    {
+        if (static_cast<int>(m_out.Pages.size()) >= kMaxSheets)
+            throw EReportLimit(QStringLiteral("Report error: more than %1 pages").arg(kMaxSheets));
+        PreparedPage sheet;
+        sheet.PaperMM = m_page->PaperSizeMM();
+        sheet.Design = m_page->DesignSize();
+        m_out.Pages.push_back(std::move(sheet));
+        m_curBottomY = BottomMargin();
+        m_curY = TopMargin();
+    }
+
+    int SheetIndex() const { return static_cast<int>(m_out.Pages.size()) - 1; }
+    // Whether a new sheet would give a band more room than it has here.
+    bool NewSheetHelps() const
+    {
+        return m_curY > TopMargin() + BandHeightOf(btPageHeader) + BandHeightOf(btColumnHeader) + 0.5;
+    }
+
+    void NewPage(Band* causedBy)
+    {
+        if (m_inNewPage)
+            return;
+        m_inNewPage = true;
+        ShowBand(FirstBand(btColumnFooter));
+        DrawPageFooters();
+        AddSheet();
+        ShowBand(FirstBand(btOverlay));
+        ShowBand(FirstBand(btPageHeader));
+        ShowBand(FirstBand(btColumnHeader));
+        m_inNewPage = false;
+        if (causedBy && isDataType(causedBy->Type) && causedBy->Header &&
+            (causedBy->Header->Flags & flBandRepeatHeader))
+            ShowBand(causedBy->Header);
+    }
+
+    void DrawPageFooters()
+    {
+        Band* footer = FirstBand(btPageFooter);
+        while (m_footerFrom < static_cast<int>(m_out.Pages.size())) {
+            if (footer && (m_footerFrom != 0 || (footer->Flags & flBandOnFirstPage))) {
+                m_footerSheet = m_footerFrom;
+                ShowBand(footer);
+                m_footerSheet = -1;
+            }
+            ++m_footerFrom;
+        }
+    }
+
+    // --- one design page ---------------------------------------------------------------------
+
+    void FormPage(const ReportPage& page)
+    {
+        m_page = &page;
+        TossObjects(page);
+        AddSheet();
+        const int firstSheet = SheetIndex();
+        ShowBand(FirstBand(btOverlay));
+        PlaceBand(LayoutBand(m_bands.Loose), 0);
+        ShowBand(FirstBand(btReportTitle));
+        if (SheetIndex() == firstSheet) {
+            Band* header = FirstBand(btPageHeader);
+            if (header && (header->Flags & flBandOnFirstPage))
+                ShowBand(header);
+            ShowBand(FirstBand(btColumnHeader));
+        }
+
+        m_maxLevel = 0;
+        for (int level = 0; level < 3; ++level) {
+            const Band* data = FirstBand(kLevels[level][1]);
+            if (data && !data->Objects.empty())
+                m_maxLevel = level + 1;
+        }
+        m_stack.clear();
+        if (m_maxLevel > 0)
+            DoLoop(1);
+
+        ShowBand(FirstBand(btColumnFooter));
+        ShowBand(FirstBand(btReportSummary));
+        Band* footer = FirstBand(btPageFooter);
+        if (footer && (footer->Flags & flBandOnLastPage))
+            DrawPageFooters();
+        m_footerFrom = static_cast<int>(m_out.Pages.size());
+    }
+
+    // --- data --------------------------------------------------------------------------------
+
+    DatasetCursor OpenDataset(const Band& band) const
+    {
+        QString name = band.DatasetName();
+        if (name.isEmpty() && band.Type == btMasterData)
+            name = m_report.Dataset.trimmed();
+        if (!name.isEmpty() && name.at(0) >= QLatin1Char('1') && name.at(0) <= QLatin1Char('9')) {
+            bool ok = false;
+            const int count = name.toInt(&ok);
+            return DatasetCursor(nullptr, ok ? count : 0);
+        }
+        if (const ReportDataset* user = m_report.FindDataset(name))
+            return DatasetCursor(user, 0);
+        return DatasetCursor(nullptr, std::max(0, m_report.UnknownDatasetRecords));
+    }
+
+    bool HasOwnDataset(const Band& band) const
+    {
+        return !band.DatasetName().isEmpty() || (band.Type == btMasterData && !m_report.Dataset.trimmed().isEmpty());
+    }
+
+    void CountRecord()
+    {
+        if (++m_records > kMaxRecords)
+            throw EReportLimit(QStringLiteral("Report error: more than %1 records").arg(kMaxRecords));
+    }
+
+    void ShowStack()
+    {
+        const std::vector<Band*> stack = std::move(m_stack);
+        m_stack.clear();
+        for (Band* b : stack)
+            ShowBand(b);
+    }
+
+    void DoLoop(int level)
+    {
+        Band* b = FirstBand(kLevels[level - 1][1]);
+        if (!b) {
+            // A level without a data band of its own runs the levels below it once.
+            if (level < m_maxLevel)
+                DoLoop(level + 1);
+            return;
+        }
+        bool firstOfLevel = true;
+        while (b) {
+            // Data bands after the first that name no dataset print with the band before them.
+            if (!firstOfLevel && !HasOwnDataset(*b))
+                break;
+            firstOfLevel = false;
+            DatasetCursor dataset = OpenDataset(*b);
+            dataset.First();
+            b->LocalPos = 1;
+            if (!dataset.Eof()) {
+                if (b->Header)
+                    m_stack.push_back(b->Header);
+                while (!dataset.Eof()) {
+                    CountRecord();
+                    m_stack.push_back(b);
+                    bool printed = true;
+                    if (level < m_maxLevel) {
+                        DoLoop(level + 1);
+                        if (!m_stack.empty()) {
+                            if (b->Flags & flBandPrintIfSubsetEmpty) {
+                                ShowStack();
+                            } else {
+                                m_stack.pop_back();
+                                printed = false;
+                            }
+                        }
+                    } else {
+                        ShowStack();
+                    }
+                    dataset.Next();
+                    if (printed) {
+                        ++b->GlobalPos;
+                        ++b->LocalPos;
+                        if (!dataset.Eof() && (b->Flags & flBandNewPageAfter))
+                            NewPage(b);
+                    }
+                }
+                if (m_stack.empty())
+                    ShowBand(b->Footer);
+                else
+                    m_stack.pop_back();
+            } else if (b->Flags & flBandPrintIfSubsetEmpty) {
+                ShowBand(b->Header);
+                ShowBand(b->Footer);
+            }
+            b = b->Next;
+        }
+    }
+
+    // --- values --------------------------------------------------------------------------------
+
+    QVariant ValueOf(const QString& name, int depth) const
+    {
+        QVariant value;
+        if (m_report.OnGetValue)
+            m_report.OnGetValue(name, value);
+        if (value.isValid())
+            return value;
+        const QString upper = name.trimmed().toUpper();
+        if (upper == QLatin1String("PAGE#"))
+            return (m_footerSheet >= 0 ? m_footerSheet : SheetIndex()) + 1;
+        if (upper == QLatin1String("DATE"))
+            return m_printDate.date();
+        if (upper == QLatin1String("TIME"))
+            return QLocale().toString(m_printDate.time(), QLocale::ShortFormat);
+        if (upper == QLatin1String("LINE#"))
+            return m_currentBand ? m_currentBand->LocalPos : 1;
+        if (upper == QLatin1String("LINETHROUGH#"))
+            return m_currentBand ? m_currentBand->GlobalPos : 1;
+        if (upper == QLatin1String("TOTALPAGES"))
+            return m_totalPages;
+        if (upper == QLatin1String("REPORTTITLE"))
+            return m_report.Template.Title;
+        if (depth >= kMaxValueDepth)
+            return {};
+        return EvaluateReportExpression(name, [this, depth](const QString& inner, bool bracketed) {
+            if (bracketed)
+                return ValueOf(inner, depth + 1);
+            QVariant v;
+            if (m_report.OnGetValue)
+                m_report.OnGetValue(inner, v);
+            return v;
+        });
+    }
+
+    QString ResolveText(const QString& inner, const ReportObject& view) const
+    {
+        QString name = inner;
+        int format = view.Format;
+        QString formatStr = view.FormatStr;
+        // "[Name #N0.00]" gives the value its own display format.
+        const qsizetype hash = inner.indexOf(QLatin1String(" #"));
+        if (hash >= 0 && hash + 2 < inner.size()) {
+            name = inner.left(hash);
+            ParseFormatSuffix(inner.mid(hash + 2), format, formatStr);
+        }
+        const QVariant value = ValueOf(name, 0);
+        if (view.Flags & flHideZeros) {
+            double d = 0;
+            if (ReportValueToNumber(value, d) && d == 0)
+                return {};
+        }
+        return FormatReportValue(value, format, formatStr);
+    }
+
+    static void ParseFormatSuffix(QString suffix, int& format, QString& formatStr)
+    {
+        const QChar first = suffix.at(0);
+        if (first.isDigit() || first == QLatin1Char('N') || first == QLatin1Char('n')) {
+            if (first.isDigit())
+                suffix.prepend(QLatin1Char('N'));
+            format = 0x01000000;
+            const bool fixed = suffix.size() > 1 && suffix.at(1).isDigit();
+            if (fixed)
+                format += 0x00010000;
+            for (qsizetype i = suffix.size() - 1; i > 0; --i) {
+                const QChar c = suffix.at(i);
+                if (c == QLatin1Char('.') || c == QLatin1Char(',') || c == QLatin1Char('-')) {
+                    format += c.unicode();
+                    suffix[i] = QLatin1Char('.');
+                    if (fixed) {
+                        qsizetype j = i + 1;
+                        while (j < suffix.size() && suffix.at(j).isDigit())
+                            ++j;
+                        format += 256 * std::min(20, suffix.mid(i + 1, j - i - 1).toInt());
+                    }
+                    break;
+                }
+            }
+            if (!fixed) {
+                suffix = suffix.mid(1);
+                format += 0x00040000;
+            }
+            formatStr = suffix;
+        } else if (QStringLiteral("DdTt").contains(first)) {
+            format = 0x02040000;
+            formatStr = suffix.mid(1);
+        } else if (first == QLatin1Char('B') || first == QLatin1Char('b')) {
+            format = 0x04040000;
+            formatStr = suffix.mid(1);
+        }
+    }
+
+    // --- laying out a band -------------------------------------------------------------------
+
+    MemoLayout LayoutMemoText(const ReportObject& o, const QRectF& r, const QString& text) const
+    {
+        MemoLayout m;
+        const int size = o.Font.Size > 0 ? o.Font.Size : 10;
+        m.Font.Family = ReportFontFamily(o.Font.Name);
+        m.Font.PixelSize = qRound(size * 96.0 / 72.0);
+        m.Font.Bold = o.Font.Bold;
+        m.Font.Italic = o.Font.Italic;
+        m.Font.Underline = o.Font.Underline;
+        m.Font.StrikeOut = o.Font.StrikeOut;
+        m.TextColor = ReportColor(o.Font.Color);
+        m.LineHeight = std::max(1L, std::lround(size * 96.0 / 72.0 + o.LineSpacing));
+        const int halfFrame = roundEven(o.FrameWidth / 2);
+        m.GapX = halfFrame + 2 + o.GapX;
+        m.GapY = halfFrame / 2 + 1 + o.GapY;
+        const double width = r.width() - 2 * m.GapX;
+        const bool wrap = o.Flags & flWordWrap;
+        for (const QString& paragraph : memoLines(text)) {
+            const std::vector<ReportTextLine> lines = WrapReportText(paragraph, m.Font, width, o.ParagraphGap, wrap);
+            m.Lines.insert(m.Lines.end(), lines.begin(), lines.end());
+        }
+        m.TextHeight = m.Lines.empty() ? 0 : m.Lines.size() * m.LineHeight + 2 * m.GapY;
+        return m;
+    }
+
+    QString MemoText(const ReportObject& o, QImage* picture) const
+    {
+        ReportEnteredObject entered{o, o.Memo, o.Picture};
+        bool expand = true;
+        if (m_report.OnEnterRect) {
+            m_report.OnEnterRect(entered);
+            expand = entered.Text == o.Memo;
+        }
+        if (picture)
+            *picture = entered.Picture;
+        if (!expand)
+            return printable(entered.Text);
+        QStringList lines;
+        for (const QString& line : memoLines(o.Memo))
+            lines << ExpandReportVariables(line, [this, &o](const QString& inner) { return ResolveText(inner, o); });
+        return printable(lines.join(QLatin1Char('\n')));
+    }
+
+    static void AddFrame(BandImage& image, const ReportObject& o, const QRectF& r)
+    {
+        if (o.FrameBorders == 0)
+            return;
+        const double w = o.FrameWidth;
+        auto add = [&](QLineF line, QPointF shift) {
+            ReportDrawItem item;
+            item.Kind = ReportDrawItem::LineItem;
+            item.Color = ReportColor(o.FrameColor);
+            item.PenWidth = w;
+            item.PenStyle = o.FrameStyle;
+            if (o.FrameStyle == frsDouble) {
+                item.Line = line.translated(-shift * w);
+                image.Items.push_back(
+                    {item, std::min(item.Line.y1(), item.Line.y2()), std::max(item.Line.y1(), item.Line.y2()), false});
+                item.Line = line.translated(shift * w);
+            } else {
+                item.Line = line;
+            }
+            image.Items.push_back(
+                {item, std::min(item.Line.y1(), item.Line.y2()), std::max(item.Line.y1(), item.Line.y2()), false});
+        };
+        if (o.FrameBorders & frbLeft)
+            add(QLineF(r.topLeft(), r.bottomLeft()), QPointF(1, 0));
+        if (o.FrameBorders & frbTop)
+            add(QLineF(r.topLeft(), r.topRight()), QPointF(0, 1));
+        if (o.FrameBorders & frbRight)
+            add(QLineF(r.topRight(), r.bottomRight()), QPointF(1, 0));
+        if (o.FrameBorders & frbBottom)
+            add(QLineF(r.bottomLeft(), r.bottomRight()), QPointF(0, 1));
+    }
+
+    static void AddFill(BandImage& image, const QString& colorName, const QRectF& r)
+    {
+        const QColor color = ReportColor(colorName);
+        if (!color.isValid() || r.isEmpty())
+            return;
+        ReportDrawItem item;
+        item.Kind = ReportDrawItem::FillItem;
+        item.Rect = r;
+        item.Color = color;
+        image.Items.push_back({item, r.top(), r.bottom(), false});
+    }
+
+    void EmitMemo(BandImage& image, const ReportObject& o, const QRectF& r, const MemoLayout& m) const
+    {
+        const bool rounded = o.ClassName.compare(QLatin1String("TfrRoundRectView"), Qt::CaseInsensitive) == 0;
+        if (rounded) {
+            ReportDrawItem shape;
+            shape.Kind = ReportDrawItem::ShapeItem;
+            shape.ShapeType = frstRoundRect;
+            shape.Radius = o.RoundRect ? o.RoundRectCurve / 2.0 : 0;
+            if (o.ShadowWidth > 0) {
+                shape.Rect = r.translated(o.ShadowWidth, o.ShadowWidth);
+                shape.Brush = ReportColor(o.ShadowColor);
+                shape.PenWidth = 0;
+                shape.Color = shape.Brush;
+                image.Items.push_back({shape, shape.Rect.top(), shape.Rect.bottom(), false});
+            }
+            shape.Rect = r;
+            shape.Brush = ReportColor(o.FillColor);
+            shape.Color = ReportColor(o.FrameColor);
+            shape.PenWidth = o.FrameBorders ? o.FrameWidth : 0;
+            shape.PenStyle = o.FrameStyle;
+            image.Items.push_back({shape, r.top(), r.bottom(), false});
+        } else {
+            AddFill(image, o.FillColor, r);
+        }
+
+        double top = r.top();
+        if (o.Layout == tlCenter)
+            top += std::trunc((r.height() - m.TextHeight) / 2);
+        else if (o.Layout == tlBottom)
+            top += r.height() - m.TextHeight;
+        double y = top + m.GapY;
+        const double ascent = ReportFontAscent(m.Font);
+        const QRectF clip(r.left(), r.top(), r.width() + 1, r.height() + 1);
+        bool firstOfParagraph = true;
+        for (const ReportTextLine& line : m.Lines) {
+            // A line prints only when its letters fit above the bottom edge.
+            if (y + m.LineHeight - o.LineSpacing - 1 > r.bottom() + 0.001)
+                break;
+            const double indent = firstOfParagraph ? o.ParagraphGap : 0;
+            double x = r.left() + m.GapX + indent;
+            double wordSpacing = 0;
+            const double room = r.width() - 2 * m.GapX - indent;
+            const int spaces = static_cast<int>(line.Text.count(QLatin1Char(' ')));
+            if (o.Justify && !line.EndsParagraph && spaces > 0 && room > line.Width) {
+                wordSpacing = (room - 1 - line.Width) / spaces;
+            } else if (o.Alignment == taRightJustify) {
+                x = r.left() + r.width() - 1 - m.GapX - line.Width;
+            } else if (o.Alignment == taCenter) {
+                x = r.left() + m.GapX + std::trunc((r.width() - 2 * m.GapX - line.Width) / 2);
+            }
+            if (!line.Text.isEmpty()) {
+                ReportDrawItem item;
+                item.Kind = ReportDrawItem::TextItem;
+                item.Text = line.Text;
+                item.Font = m.Font;
+                item.Color = m.TextColor.isValid() ? m.TextColor : QColor(Qt::black);
+                item.Origin = QPointF(x, y + ascent);
+                item.WordSpacing = wordSpacing;
+                item.Clip = clip;
+                image.Items.push_back({item, y, y + m.LineHeight, true});
+            }
+            y += m.LineHeight;
+            firstOfParagraph = line.EndsParagraph;
+        }
+        if (!rounded)
+            AddFrame(image, o, r);
+    }
+
+    static void EmitPicture(BandImage& image, const ReportObject& o, const QRectF& r, const QImage& picture)
+    {
+        AddFill(image, o.FillColor, r);
+        if (!picture.isNull() && picture.width() > 0 && picture.height() > 0) {
+            QRectF target;
+            if (o.Flags & flStretched) {
+                target = r;
+                if (o.Flags & flPictRatio) {
+                    const double k = std::min(r.width() / picture.width(), r.height() / picture.height());
+                    target.setSize(QSizeF(picture.width() * k, picture.height() * k));
+                    if (o.Flags & flPictCenter)
+                        target.moveCenter(r.center());
+                }
+            } else {
+                target = QRectF(r.topLeft(), QSizeF(picture.size()));
+                if (o.Flags & flPictCenter)
+                    target.moveCenter(r.center());
+            }
+            ReportDrawItem item;
+            item.Kind = ReportDrawItem::ImageItem;
+            item.Rect = target;
+            item.Picture = picture;
+            item.Clip = r;
+            image.Items.push_back({item, r.top(), r.bottom(), false});
+        }
+        AddFrame(image, o, r);
+    }
+
+    static void EmitLine(BandImage& image, const ReportObject& o, const QRectF& r)
+    {
+        ReportDrawItem item;
+        item.Kind = ReportDrawItem::LineItem;
+        item.Color = ReportColor(o.FrameColor);
+        item.PenWidth = o.FrameWidth;
+        item.PenStyle = o.FrameStyle;
+        const bool horizontal = r.width() > r.height();
+        const QLineF line = horizontal ? QLineF(r.topLeft(), r.topRight()) : QLineF(r.topLeft(), r.bottomLeft());
+        const QPointF shift = horizontal ? QPointF(0, o.FrameWidth) : QPointF(o.FrameWidth, 0);
+        if (o.FrameStyle == frsDouble) {
+            item.Line = line.translated(-shift);
+            image.Items.push_back({item, item.Line.y1(), item.Line.y2(), false});
+            item.Line = line.translated(shift);
+        } else {
+            item.Line = line;
+        }
+        image.Items.push_back({item, item.Line.y1(), item.Line.y2(), false});
+    }
+
+    static void EmitShape(BandImage& image, const ReportObject& o, const QRectF& r)
+    {
+        ReportDrawItem item;
+        item.Kind = ReportDrawItem::ShapeItem;
+        item.ShapeType = o.ShapeType;
+        item.Rect = r;
+        item.Color = ReportColor(o.FrameColor);
+        item.Brush = ReportColor(o.FillColor);
+        item.PenWidth = o.FrameWidth;
+        item.PenStyle = o.FrameStyle;
+        item.Radius = std::min(r.width(), r.height()) / 8;
+        image.Items.push_back({item, r.top(), r.bottom(), false});
+    }
+
+    BandImage LayoutBand(Band& band)
+    {
+        m_currentBand = &band;
+        BandImage image;
+        struct Prepared
+        {
+            const ReportObject* Object;
+            QRectF Rect;
+            MemoLayout Memo;
+            QImage Picture;
+        };
+        std::vector<Prepared> objects;
+        objects.reserve(band.Objects.size());
+        double height = band.Height;
+        for (const ReportObject* o : band.Objects) {
+            if (!o->Visible)
+                continue;
+            Prepared p{o, QRectF(o->Left, o->Top - band.Y, std::max(0, o->Width), std::max(0, o->Height)), {}, {}};
+            if (o->Kind == ReportObjectKind::Memo) {
+                const QString text = MemoText(*o, nullptr);
+                p.Memo = LayoutMemoText(*o, p.Rect, text);
+                if (band.Stretched())
+                    height = std::max(height, p.Rect.top() + p.Memo.TextHeight);
+            } else if (o->Kind == ReportObjectKind::Picture) {
+                MemoText(*o, &p.Picture);
+            }
+            objects.push_back(std::move(p));
+        }
+        if (band.Stretched()) {
+            for (Prepared& p : objects) {
+                if (!(p.Object->Flags & flStretched))
+                    continue;
+                if (p.Object->Kind == ReportObjectKind::Memo)
+                    p.Rect.setHeight(std::max(0.0, height - p.Rect.top()));
+                else if (p.Object->Kind == ReportObjectKind::Line) {
+                    if (p.Object->Height == 0)
+                        p.Rect.translate(0, height - band.Height);
+                    else
+                        p.Rect.setHeight(std::max(0.0, height - p.Rect.top()));
+                }
+            }
+        }
+        for (const Prepared& p : objects) {
+            switch (p.Object->Kind) {
+            case ReportObjectKind::Memo:
+                EmitMemo(image, *p.Object, p.Rect, p.Memo);
+                break;
+            case ReportObjectKind::Picture:
+                EmitPicture(image, *p.Object, p.Rect, p.Picture);
+                break;
+            case ReportObjectKind::Line:
+                EmitLine(image, *p.Object, p.Rect);
+                break;
+            case ReportObjectKind::Shape:
+                EmitShape(image, *p.Object, p.Rect);
+                break;
+            case ReportObjectKind::Band:
+            case ReportObjectKind::Other:
+                break;
+            }
+        }
+        image.Height = height;
+        return image;
+    }
+
+    // --- placing a band on sheets ------------------------------------------------------------
+
+    void PlacePiece(const BandImage& image, double from, double to, double sheetY, bool whole)
+    {
+        PreparedPage& sheet = m_footerSheet >= 0 ? m_out.Pages[static_cast<size_t>(m_footerSheet)] : m_out.Pages.back();
+        const double shift = sheetY - from;
+        const QRectF window(-1.0e6, sheetY, 2.0e6, to - from);
+        for (const BandImage::Item& item : image.Items) {
+            if (!whole) {
+                if (item.KeepWhole ? (item.Top < from - 0.001 || item.Bottom > to + 0.001)
+                                   : (item.Bottom < from || item.Top > to))
+                    continue;
+            }
+            ReportDrawItem d = item.Draw;
+            d.Rect.translate(0, shift);
+            d.Line.translate(0, shift);
+            d.Origin += QPointF(0, shift);
+            if (!d.Clip.isEmpty())
+                d.Clip.translate(0, shift);
+            if (!whole)
+                d.Clip = d.Clip.isEmpty() ? window : d.Clip.intersected(window);
+            sheet.Items.push_back(std::move(d));
+        }
+    }
+
+    void PlaceBand(const BandImage& image, double sheetY) { PlacePiece(image, 0, image.Height, sheetY, true); }
+
+    // Places a flowing band at the current position, across sheets when it does not fit on one.
+    void PlaceFlowing(Band& band, const BandImage& image)
+    {
+        if (m_inNewPage) {
+            // Headers of a new sheet are never split.
+            PlaceBand(image, m_curY);
+            m_curY += image.Height;
+            return;
+        }
+        const double footerRoom = &band == FirstBand(btColumnFooter) ? 0 : BandHeightOf(btColumnFooter);
+        double from = 0;
+        for (;;) {
+            const double room = std::max(m_curBottomY - footerRoom - m_curY, kMinPiece);
+            if (image.Height - from <= room + 0.001) {
+                PlacePiece(image, from, image.Height, m_curY, from == 0);
+                m_curY += image.Height - from;
+                return;
+            }
+            double cut = from + room;
+            // Move the cut up to the top of any line of text it would go through.
+            for (bool moved = true; moved;) {
+                moved = false;
+                for (const BandImage::Item& item : image.Items) {
+                    if (item.KeepWhole && item.Top < cut - 0.001 && item.Bottom > cut + 0.001 &&
+                        item.Top > from + 0.001) {
+                        cut = item.Top;
+                        moved = true;
+                    }
+                }
+            }
+            if (cut <= from + 0.001)
+                cut = from + room;
+            PlacePiece(image, from, cut, m_curY, false);
+            m_curY += cut - from;
+            from = cut;
+            NewPage(&band);
+        }
+    }
+
+    bool MentionsPage(const Band& band) const
+    {
+        for (const ReportObject* o : band.Objects) {
+            if (o->Memo.contains(QLatin1String("PAGE#"), Qt::CaseInsensitive))
+                return true;
+        }
+        return false;
+    }
+
+    void DoDraw(Band& band)
+    {
+        if (band.Objects.empty())
+            return;
+        if (band.Type == btPageFooter) {
+            PlaceBand(LayoutBand(band), m_curBottomY);
+            return;
+        }
+        if (band.Type == btOverlay) {
+            PlaceBand(LayoutBand(band), band.Y);
+            return;
+        }
+        const double footerRoom = &band == FirstBand(btColumnFooter) ? 0 : BandHeightOf(btColumnFooter);
+        if (!band.Stretched()) {
+            if (!m_inNewPage && !(band.Flags & flBandPageBreak) && m_curY + band.Height > m_curBottomY - footerRoom &&
+                NewSheetHelps())
+                NewPage(&band);
+            const BandImage image = LayoutBand(band);
+            PlaceFlowing(band, image);
+            return;
+        }
+        BandImage image = LayoutBand(band);
+        if (!m_inNewPage && !(band.Flags & flBandPageBreak) && m_curY + image.Height > m_curBottomY - footerRoom &&
+            NewSheetHelps()) {
+            NewPage(&band);
+            if (MentionsPage(band))
+                image = LayoutBand(band);
+        }
+        PlaceFlowing(band, image);
+    }
+
+    void ShowBand(Band* band, int depth = 0)
+    {
+        if (!band || depth > kMaxChildDepth)
+            return;
+        Band* previous = m_currentBand;
+        if (!band->Visible) {
+            if (band->ChildBand && (band->Flags & flBandPrintChildIfNotVisible))
+                ShowBand(band->ChildBand, depth + 1);
+            return;
+        }
+        if (band->Objects.empty())
+            return;
+        if (isDataType(band->Type)) {
+            DoDraw(*band);
+            // Later data bands of the same kind without a dataset print with this one.
+            for (Band* follower = band->Next; follower && !HasOwnDataset(*follower); follower = follower->Next) {
+                follower->LocalPos = band->LocalPos;
+                follower->GlobalPos = band->GlobalPos;
+                if (follower->Visible)
+                    DoDraw(*follower);
+            }
+        } else {
+            DoDraw(*band);
+        }
+        m_currentBand = band;
+        if (band->ChildBand)
+            ShowBand(band->ChildBand, depth + 1);
+        if (!isDataType(band->Type) && band->Type != btGroupHeader && band->Type != btPageFooter &&
+            (band->Flags & flBandNewPageAfter) && !m_inNewPage)
+            NewPage(nullptr);
+        m_currentBand = previous;
+    }
+
+    const Report& m_report;
+    const int m_totalPages;
+    QDateTime m_printDate;
+    PreparedReport m_out;
+    const ReportPage* m_page = nullptr;
+    PageBands m_bands;
+    std::vector<Band*> m_stack;
+    Band* m_currentBand = nullptr;
+    int m_maxLevel = 0;
+    double m_curY = 0;
+    double m_curBottomY = 0;
+    int m_footerFrom = 0;
+    int m_footerSheet = -1;
+    bool m_inNewPage = false;
+    qint64 m_records = 0;
+};
+
+} // namespace
+
+PreparedReport BuildReport(const Report& report, int totalPages)
+{
+    Builder builder(report, totalPages);
+    return builder.Build();
+}
+
+bool ReportUsesTotalPages(const ReportTemplate& report)
+{
+    for (const ReportPage& page : report.Pages) {
+        for (const ReportObject& o : page.Objects) {
+            if (o.Memo.contains(QLatin1String("TOTALPAGES"), Qt::CaseInsensitive))
+                return true;
+        }
+    }
+    return false;
+}
