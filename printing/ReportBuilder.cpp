@@ -139,7 +139,8 @@ QString printable(const QString& text)
     for (const QChar c : text) {
         if (c == QLatin1Char('\t'))
             result += QLatin1String("    ");
-        else if (c.category() == QChar::Other_Control || c == QChar(0xFFFE) || c == QChar(0xFFFF))
+        else if ((c.category() == QChar::Other_Control && c != QLatin1Char('\n')) || c == QChar(0xFFFE) ||
+                 c == QChar(0xFFFF))
             continue;
         else
             result += c;

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -418,7 +419,7 @@ QString formatNumber(double d, int minDecimals, int maxDecimals, int minInteger,
     if (result.isEmpty())
         result = QStringLiteral("0");
     const bool zero =
-        result.count(QLatin1Char('0')) + result.count(decimalSeparator) + result.count(thousands) == result.size();
+        std::none_of(result.begin(), result.end(), [](QChar c) { return c.isDigit() && c != QLatin1Char('0'); });
     return negative && !zero ? QLatin1Char('-') + result : result;
 }
 
