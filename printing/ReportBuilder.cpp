@@ -12,13 +12,7 @@
 
 namespace {
 
-// Limits that keep a broken template or endless data from running forever.
-constexpr int kMaxSheets = 20000;
-constexpr qint64 kMaxRecords = 5000000;
-constexpr int kMaxChildDepth = 16;
 constexpr int kMaxValueDepth = 8;
-// The least height a piece of a split band takes on a sheet, so that splitting always moves on.
-constexpr double kMinPiece = 8;
 // The report pack's printer offset used when a page asks for margins but gives none (5 mm).
 constexpr int kDefaultOffset = 18;
 
@@ -271,8 +265,8 @@ private:
 
     void AddSheet()
     {
-        if (static_cast<int>(m_out.Pages.size()) >= kMaxSheets)
-            throw EReportLimit(QStringLiteral("Report error: more than %1 pages").arg(kMaxSheets));
+        if (static_cast<int>(m_out.Pages.size()) >= m_report.MaxPages)
+            throw EReportLimit(QStringLiteral("Report error: more than %1 pages").arg(m_report.MaxPages));
         PreparedPage sheet;
         sheet.PaperMM = m_page->PaperSizeMM();
         sheet.Design = m_page->DesignSize();
@@ -342,9 +336,10 @@ private:
             if (data && !data->Objects.empty())
                 m_maxLevel = level + 1;
         }
+        // The master loop runs even when no data band prints anything: its records still drive the levels below.
+        m_maxLevel = std::max(m_maxLevel, 1);
         m_stack.clear();
-        if (m_maxLevel > 0)
-            DoLoop(1);
+        DoLoop(1);
 
         ShowBand(FirstBand(btColumnFooter));
         ShowBand(FirstBand(btReportSummary));
@@ -378,8 +373,8 @@ private:
 
     void CountRecord()
     {
-        if (++m_records > kMaxRecords)
-            throw EReportLimit(QStringLiteral("Report error: more than %1 records").arg(kMaxRecords));
+        if (++m_records > m_report.MaxRecords)
+            throw EReportLimit(QStringLiteral("Report error: more than %1 records").arg(m_report.MaxRecords));
     }
 
     void ShowStack()
@@ -865,7 +860,9 @@ private:
         const double footerRoom = &band == FirstBand(btColumnFooter) ? 0 : BandHeightOf(btColumnFooter);
         double from = 0;
         for (;;) {
-            const double room = std::max(m_curBottomY - footerRoom - m_curY, kMinPiece);
+            // When headers and footers leave (almost) no room, a piece takes a quarter of the sheet over them
+            // rather than creating thousands of sheets.
+            const double room = std::max(m_curBottomY - footerRoom - m_curY, m_page->DesignSize().height() / 4.0);
             if (image.Height - from <= room + 0.001) {
                 PlacePiece(image, from, image.Height, m_curY, from == 0);
                 m_curY += image.Height - from;
@@ -932,14 +929,24 @@ private:
         PlaceFlowing(band, image);
     }
 
-    void ShowBand(Band* band, int depth = 0)
+    void ShowChild(Band* band)
     {
-        if (!band || depth > kMaxChildDepth)
+        // Child bands that name each other print once.
+        if (!band->ChildBand || std::find(m_childChain.begin(), m_childChain.end(), band) != m_childChain.end())
+            return;
+        m_childChain.push_back(band);
+        ShowBand(band->ChildBand);
+        m_childChain.pop_back();
+    }
+
+    void ShowBand(Band* band)
+    {
+        if (!band || std::find(m_childChain.begin(), m_childChain.end(), band) != m_childChain.end())
             return;
         Band* previous = m_currentBand;
         if (!band->Visible) {
-            if (band->ChildBand && (band->Flags & flBandPrintChildIfNotVisible))
-                ShowBand(band->ChildBand, depth + 1);
+            if (band->Flags & flBandPrintChildIfNotVisible)
+                ShowChild(band);
             return;
         }
         if (band->Objects.empty())
@@ -957,8 +964,7 @@ private:
             DoDraw(*band);
         }
         m_currentBand = band;
-        if (band->ChildBand)
-            ShowBand(band->ChildBand, depth + 1);
+        ShowChild(band);
         if (!isDataType(band->Type) && band->Type != btGroupHeader && band->Type != btPageFooter &&
             (band->Flags & flBandNewPageAfter) && !m_inNewPage)
             NewPage(nullptr);
@@ -972,6 +978,7 @@ private:
     const ReportPage* m_page = nullptr;
     PageBands m_bands;
     std::vector<Band*> m_stack;
+    std::vector<Band*> m_childChain;
     Band* m_currentBand = nullptr;
     int m_maxLevel = 0;
     double m_curY = 0;

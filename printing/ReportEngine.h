@@ -51,6 +51,9 @@ public:
     int UnknownDatasetRecords = 0;
     // The date [DATE] and [TIME] print; NullDate means the moment of preparing.
     TDateTime PrintDate = NullDate;
+    // Limits that stop a broken template or endless data: sheets, and records read from all datasets.
+    int MaxPages = 20000;
+    qint64 MaxRecords = 5000000;
 
     std::function<void(const QString& name, QVariant& value)> OnGetValue;
     std::function<void(ReportEnteredObject& object)> OnEnterRect;
