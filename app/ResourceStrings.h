@@ -85,10 +85,10 @@
     X(rsclienttitle, "Asiakastiedot")                                                                                     \
     X(rsreportloadfailed, "Raportin lataus epäonnistui")                                                                  \
     X(rspreviewtitle, "Esikatselu")                                                                                       \
-    X(rspreviewfirstpage, "&Ensimmäinen")                                                                                 \
-    X(rspreviewpreviouspage, "E&dellinen")                                                                                \
-    X(rspreviewnextpage, "&Seuraava")                                                                                     \
-    X(rspreviewlastpage, "&Viimeinen")                                                                                    \
+    X(rspreviewfirstpage, "Ensimmäinen")                                                                                  \
+    X(rspreviewpreviouspage, "Edellinen")                                                                                 \
+    X(rspreviewnextpage, "Seuraava")                                                                                      \
+    X(rspreviewlastpage, "Viimeinen")                                                                                     \
     X(rspreviewpage, "Sivu %d / %d")                                                                                      \
     X(rspreviewzoom, "Suu&rennos")                                                                                        \
     X(rspreviewwholepage, "Koko sivu")                                                                                    \

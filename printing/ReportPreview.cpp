@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
@@ -73,10 +74,21 @@ ReportPreviewWindow::ReportPreviewWindow(const PreparedReport& report, QWidget* 
         button->setAutoDefault(false);
         return button;
     };
-    m_first = makeButton("ButtonFirstPage", RS(rspreviewfirstpage));
-    m_previous = makeButton("ButtonPreviousPage", RS(rspreviewpreviouspage));
-    m_next = makeButton("ButtonNextPage", RS(rspreviewnextpage));
-    m_last = makeButton("ButtonLastPage", RS(rspreviewlastpage));
+    // Page buttons show arrows so that the bar fits an 800 pixel screen; their names and tips say what they do.
+    auto pageButton = [&](const char* name, const char* arrow, TResourceString text, const QKeySequence& keys) {
+        TRuvoButton* button = makeButton(name, QString::fromUtf8(arrow));
+        QString plain = RS(text);
+        plain.remove(QLatin1Char('&'));
+        button->setAccessibleName(plain);
+        button->setToolTip(plain + QLatin1String(" (") + keys.toString(QKeySequence::NativeText) + QLatin1Char(')'));
+        button->setMinimumWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("MMM")));
+        button->setMaximumWidth(button->sizeHint().height() * 2);
+        return button;
+    };
+    m_first = pageButton("ButtonFirstPage", "|\u25C0", rspreviewfirstpage, QKeySequence(Qt::CTRL | Qt::Key_Home));
+    m_previous = pageButton("ButtonPreviousPage", "\u25C0", rspreviewpreviouspage, QKeySequence(Qt::Key_PageUp));
+    m_next = pageButton("ButtonNextPage", "\u25B6", rspreviewnextpage, QKeySequence(Qt::Key_PageDown));
+    m_last = pageButton("ButtonLastPage", "\u25B6|", rspreviewlastpage, QKeySequence(Qt::CTRL | Qt::Key_End));
     m_pageLabel = new QLabel(this);
     m_pageLabel->setObjectName(QStringLiteral("LabelPage"));
     m_zoom = new TRuvoComboBox(this);
@@ -113,6 +125,7 @@ ReportPreviewWindow::ReportPreviewWindow(const PreparedReport& report, QWidget* 
     m_scroll->setFocusPolicy(Qt::StrongFocus);
     m_view = new ReportPageView(m_scroll);
     m_scroll->setWidget(m_view);
+    m_scroll->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
@@ -143,10 +156,11 @@ ReportPreviewWindow::ReportPreviewWindow(const PreparedReport& report, QWidget* 
     shortcut(QKeySequence(Qt::Key_PageUp), [this] { SetPage(m_page - 1); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { SetPage(0); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_End), [this] { SetPage(PageCount() - 1); });
-    shortcut(QKeySequence(Qt::Key_Home), [this] { SetPage(0); });
-    shortcut(QKeySequence(Qt::Key_End), [this] { SetPage(PageCount() - 1); });
     shortcut(QKeySequence::ZoomIn, [this] { ZoomStep(1); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { ZoomStep(1); });
+    // Keyboards that have "+" above "=" zoom with Ctrl+= as well; a second binding of the same keys would
+    // make both ambiguous.
+    if (!QKeySequence::keyBindings(QKeySequence::ZoomIn).contains(QKeySequence(Qt::CTRL | Qt::Key_Equal)))
+        shortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { ZoomStep(1); });
     shortcut(QKeySequence::ZoomOut, [this] { ZoomStep(-1); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { SetZoom(zmPercent, 100); });
     shortcut(QKeySequence::Print, [this] { Print(); });
@@ -239,6 +253,19 @@ void ReportPreviewWindow::UpdateView()
     m_zoom->setCurrentIndex(m_zoomMode == zmWholePage   ? 0
                             : m_zoomMode == zmPageWidth ? 1
                                                         : std::max(2, m_zoom->findData(m_percent)));
+}
+
+bool ReportPreviewWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // On the page, Home and End go to the first and last page (elsewhere they keep their own meaning).
+    if (watched == m_scroll && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::NoModifier && (key->key() == Qt::Key_Home || key->key() == Qt::Key_End)) {
+            SetPage(key->key() == Qt::Key_Home ? 0 : PageCount() - 1);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void ReportPreviewWindow::resizeEvent(QResizeEvent* event)

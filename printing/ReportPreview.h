@@ -15,8 +15,8 @@ class TRuvoScrollBox;
 class ReportPageView;
 
 // The preview window of a prepared report: one page at a time with zoom and page navigation, printing
-// through the system's print dialog and saving as PDF. Keys: Page Up / Page Down, Home / End, Ctrl++ /
-// Ctrl+- / Ctrl+0, Ctrl+P, Ctrl+S, Escape.
+// through the system's print dialog and saving as PDF. Keys: Page Up / Page Down, Ctrl+Home / Ctrl+End (and
+// Home / End on the page), Ctrl++ / Ctrl+- / Ctrl+0, Ctrl+P, Ctrl+S, Escape, and the buttons' Alt letters.
 class ReportPreviewWindow final : public QDialog
 {
     Q_OBJECT
@@ -48,6 +48,7 @@ public:
     static void SetPrintDialog(std::function<bool(QPrinter& printer, QWidget* parent)> dialog);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
