@@ -684,7 +684,10 @@ private:
                 item.Color = m.TextColor.isValid() ? m.TextColor : QColor(Qt::black);
                 item.Origin = QPointF(x, y + ascent);
                 item.WordSpacing = wordSpacing;
-                item.Clip = clip;
+                // Only a line that does not fit its box is clipped; clipping every line would bloat the PDF.
+                const double right = wordSpacing != 0 ? r.left() + r.width() - m.GapX : x + line.Width;
+                if (x < clip.left() || right > clip.right() || y < clip.top() || y + m.LineHeight > clip.bottom())
+                    item.Clip = clip;
                 image.Items.push_back({item, y, y + m.LineHeight, true});
             }
             y += m.LineHeight;

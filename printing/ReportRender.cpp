@@ -167,19 +167,43 @@ void RenderReportPage(const PreparedPage& page, QPainter& painter, const QRectF&
         return;
     const double sx = target.width() / page.Design.width();
     const double sy = target.height() / page.Design.height();
-    // Text keeps its shape: it is scaled by the smaller factor at its own origin.
+    // Text keeps its shape: it is scaled by the smaller factor, at its own place on the page.
     const double textScale = std::min(sx, sy);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     const QTransform pageTransform(sx, 0, 0, sy, target.left(), target.top());
+    const QTransform textTransform(textScale, 0, 0, textScale, target.left(), target.top());
+    // State changes cost time and PDF size: they are made only when an item needs another state.
+    bool textMode = false;
+    bool clipping = false;
+    QRectF clip;
+    bool haveFont = false;
+    ReportFontSpec fontSpec;
+    double wordSpacing = 0;
+    painter.setTransform(pageTransform);
+    painter.setClipping(false);
     for (const ReportDrawItem& item : page.Items) {
-        painter.setTransform(pageTransform);
-        if (!item.Clip.isEmpty())
-            painter.setClipRect(item.Clip);
-        else
-            painter.setClipping(false);
+        if (!item.Clip.isEmpty() ? (!clipping || item.Clip != clip) : clipping) {
+            if (textMode) {
+                painter.setTransform(pageTransform);
+                textMode = false;
+            }
+            if (item.Clip.isEmpty()) {
+                painter.setClipping(false);
+                clipping = false;
+            } else {
+                painter.setClipRect(item.Clip);
+                clipping = true;
+                clip = item.Clip;
+            }
+        }
+        const bool wantText = item.Kind == ReportDrawItem::TextItem;
+        if (wantText != textMode) {
+            painter.setTransform(wantText ? textTransform : pageTransform);
+            textMode = wantText;
+        }
         switch (item.Kind) {
         case ReportDrawItem::FillItem:
             painter.fillRect(item.Rect, item.Color);
@@ -196,14 +220,20 @@ void RenderReportPage(const PreparedPage& page, QPainter& painter, const QRectF&
                 painter.drawImage(item.Rect, item.Picture);
             break;
         case ReportDrawItem::TextItem: {
-            QFont font = ReportQFont(item.Font);
-            if (item.WordSpacing != 0)
-                font.setWordSpacing(item.WordSpacing);
-            painter.setTransform(QTransform(textScale, 0, 0, textScale, target.left() + item.Origin.x() * sx,
-                                            target.top() + item.Origin.y() * sy));
-            painter.setFont(font);
+            const ReportFontSpec& f = item.Font;
+            if (!haveFont || f.Family != fontSpec.Family || f.PixelSize != fontSpec.PixelSize ||
+                f.Bold != fontSpec.Bold || f.Italic != fontSpec.Italic || f.Underline != fontSpec.Underline ||
+                f.StrikeOut != fontSpec.StrikeOut || item.WordSpacing != wordSpacing) {
+                QFont font = ReportQFont(f);
+                if (item.WordSpacing != 0)
+                    font.setWordSpacing(item.WordSpacing);
+                painter.setFont(font);
+                fontSpec = f;
+                wordSpacing = item.WordSpacing;
+                haveFont = true;
+            }
             painter.setPen(item.Color.isValid() ? item.Color : QColor(Qt::black));
-            painter.drawText(QPointF(0, 0), item.Text);
+            painter.drawText(QPointF(item.Origin.x() * sx / textScale, item.Origin.y() * sy / textScale), item.Text);
             break;
         }
         }
