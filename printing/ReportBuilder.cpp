@@ -147,6 +147,25 @@ class Builder
 public:
     Builder(const Report& report, int totalPages) : m_report(report), m_totalPages(totalPages) {}
 
+    // The objects of a design page where they stand, texts as written, for a designer to draw.
+    PreparedPage Design(const ReportPage& page)
+    {
+        m_design = true;
+        m_page = &page;
+        Band all;
+        all.Height = page.DesignSize().height();
+        for (const ReportObject& o : page.Objects) {
+            if (!o.IsBand() && o.Kind != ReportObjectKind::Other)
+                all.Objects.push_back(&o);
+        }
+        PreparedPage sheet;
+        sheet.PaperMM = page.PaperSizeMM();
+        sheet.Design = page.DesignSize();
+        for (BandImage::Item& item : LayoutBand(all).Items)
+            sheet.Items.push_back(std::move(item.Draw));
+        return sheet;
+    }
+
     PreparedReport Build()
     {
         m_printDate =
@@ -774,16 +793,19 @@ private:
         objects.reserve(band.Objects.size());
         double height = band.Height;
         for (const ReportObject* o : band.Objects) {
-            if (!o->Visible)
+            if (!o->Visible && !m_design)
                 continue;
             Prepared p{o, QRectF(o->Left, o->Top - band.Y, std::max(0, o->Width), std::max(0, o->Height)), {}, {}};
             if (o->Kind == ReportObjectKind::Memo) {
-                const QString text = MemoText(*o, nullptr);
+                const QString text = m_design ? printable(o->Memo) : MemoText(*o, nullptr);
                 p.Memo = LayoutMemoText(*o, p.Rect, text);
                 if (band.Stretched())
                     height = std::max(height, p.Rect.top() + p.Memo.TextHeight);
             } else if (o->Kind == ReportObjectKind::Picture) {
-                MemoText(*o, &p.Picture);
+                if (m_design)
+                    p.Picture = o->Picture;
+                else
+                    MemoText(*o, &p.Picture);
             }
             objects.push_back(std::move(p));
         }
@@ -989,6 +1011,7 @@ private:
     int m_footerFrom = 0;
     int m_footerSheet = -1;
     bool m_inNewPage = false;
+    bool m_design = false;
     qint64 m_records = 0;
 };
 
@@ -998,6 +1021,13 @@ PreparedReport BuildReport(const Report& report, int totalPages)
 {
     Builder builder(report, totalPages);
     return builder.Build();
+}
+
+PreparedPage DrawReportDesign(const ReportPage& page)
+{
+    static const Report noData;
+    Builder builder(noData, 0);
+    return builder.Design(page);
 }
 
 bool ReportUsesTotalPages(const ReportTemplate& report)

@@ -13,6 +13,10 @@
 
 class TRuvoXMLConfig;
 
+// The objects of a design page where they stand, with their texts as written ("[Name]"), ready for
+// RenderReportPage: what a designer shows. Bands are not drawn.
+PreparedPage DrawReportDesign(const ReportPage& page);
+
 // A user dataset: the engine calls First before the records of a band, Next after each record, and asks
 // Eof before each record.
 struct ReportDataset

@@ -526,6 +526,17 @@ void ReportObject::SetPicture(const QImage& image)
     PictureExt = QStringLiteral("png");
 }
 
+bool ReportObject::SetPictureData(const QByteArray& data, const QString& ext)
+{
+    const QImage image = decodePicture(data, ext);
+    if (image.isNull())
+        return false;
+    Picture = image;
+    PictureData = data;
+    PictureExt = ext.toLower();
+    return true;
+}
+
 ReportObject ReportObject::NewBand(ReportBandType type, const QString& name, int top, int height, int pageWidth)
 {
     ReportObject o;

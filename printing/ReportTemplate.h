@@ -192,6 +192,9 @@ struct ReportObject
     bool IsBand() const { return Kind == ReportObjectKind::Band; }
     // Replaces the picture; it is stored as PNG.
     void SetPicture(const QImage& image);
+    // Replaces the picture with the bytes of a picture file ("png", "jpg", "bmp", ...), kept as they are;
+    // false, with nothing changed, when they are not a picture.
+    bool SetPictureData(const QByteArray& data, const QString& ext);
 
     static ReportObject NewBand(ReportBandType type, const QString& name, int top, int height, int pageWidth);
     static ReportObject NewMemo(const QString& name, const QRect& rect, const QString& text);

@@ -131,6 +131,7 @@ private slots:
     void pdfExportFailure();
     void emptyReport();
     void loadFailureKeepsTemplate();
+    void designDrawing();
 };
 
 void TestReportEngine::masterDetailAndSubDetail()
@@ -612,6 +613,28 @@ void TestReportEngine::loadFailureKeepsTemplate()
     QVERIFY_THROWS_EXCEPTION(EReportLoadError, report.LoadFromText(QStringLiteral("ei raportti")));
     QCOMPARE(report.Template.Title, QStringLiteral("entinen"));
     QCOMPARE(report.Template.Pages.size(), size_t(1));
+}
+
+void TestReportEngine::designDrawing()
+{
+    Design d;
+    d.Band(btMasterData, 40, 20, QStringLiteral("Missing"))
+        .Memo(QStringLiteral("Nimi: [Name]"), QRect(20, 500, 300, 18));
+    d.Page().Objects.back().Visible = false;
+    d.Picture(QStringLiteral("Logo"), QRect(20, 600, 40, 20));
+    QImage image(4, 2, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    d.Page().Objects.back().SetPicture(image);
+    const PreparedPage page = DrawReportDesign(d.Page());
+    QCOMPARE(page.Design, QSize(752, 1071));
+    // Texts as written, where they stand on the page, hidden ones too.
+    const ReportDrawItem* text = findText(page, QStringLiteral("Nimi: [Name]"));
+    QVERIFY(text);
+    QVERIFY(text->Origin.y() > 500 && text->Origin.y() < 518);
+    const auto picture = std::find_if(page.Items.begin(), page.Items.end(),
+                                      [](const ReportDrawItem& i) { return i.Kind == ReportDrawItem::ImageItem; });
+    QVERIFY(picture != page.Items.end());
+    QCOMPARE(picture->Rect, QRectF(20, 600, 40, 20));
 }
 
 RUVO_TEST_MAIN(TestReportEngine, QGuiApplication)

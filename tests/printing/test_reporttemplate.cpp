@@ -40,6 +40,7 @@ private slots:
     void writeThenReadKeepsTemplate();
     void editKeepsUnknownParts();
     void newObjectsRoundTrip();
+    void pictureFiles();
     void colours_data();
     void colours();
     void designSize_data();
@@ -276,8 +277,34 @@ void TestReportTemplate::newObjectsRoundTrip()
     QCOMPARE(p.Objects[1].Memo, QStringLiteral("[Name]"));
     QCOMPARE(p.Objects[1].FillColor, QStringLiteral("clYellow"));
     QCOMPARE(p.Objects[2].Picture.pixelColor(3, 2), QColor(10, 200, 30));
+    QCOMPARE(p.Objects[2].PictureExt, QStringLiteral("png"));
     QCOMPARE(p.Objects[3].Kind, ReportObjectKind::Line);
     QCOMPARE(p.Objects[4].ShapeType, frstEllipse);
+}
+
+void TestReportTemplate::pictureFiles()
+{
+    QImage image(16, 8, QImage::Format_RGB32);
+    image.fill(QColor(200, 30, 30));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(image.save(&buffer, "JPG"));
+    ReportObject picture = ReportObject::NewPicture(QStringLiteral("Logo"), QRect(0, 0, 32, 16));
+    QVERIFY(picture.SetPictureData(jpeg, QStringLiteral("JPG")));
+    QCOMPARE(picture.Picture.size(), QSize(16, 8));
+    // A damaged file changes nothing.
+    QVERIFY(!picture.SetPictureData(jpeg.left(20) + QByteArray(100, 'x'), QStringLiteral("jpg")));
+    QVERIFY(!picture.SetPictureData(QByteArray(), QStringLiteral("png")));
+    QCOMPARE(picture.PictureData, jpeg);
+
+    ReportTemplate report = ReportTemplate::NewBlank();
+    report.Pages.front().Objects.push_back(picture);
+    const ReportTemplate again = LoadReportTemplate(SaveReportTemplate(report));
+    const ReportObject& read = again.Pages.front().Objects.front();
+    QCOMPARE(read.PictureData, jpeg); // kept as the file was, not converted
+    QCOMPARE(read.PictureExt, QStringLiteral("jpg"));
+    QCOMPARE(read.Picture.size(), QSize(16, 8));
 }
 
 void TestReportTemplate::colours_data()
