@@ -128,9 +128,11 @@ QStringList memoLines(const QString& text)
 
 QString printable(const QString& text)
 {
+    QString lines = text;
+    lines.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QString result;
-    result.reserve(text.size());
-    for (const QChar c : text) {
+    result.reserve(lines.size());
+    for (const QChar c : lines) {
         if (c == QLatin1Char('\t'))
             result += QLatin1String("    ");
         else if ((c.category() == QChar::Other_Control && c != QLatin1Char('\n')) || c == QChar(0xFFFE) ||
@@ -654,11 +656,10 @@ private:
             shape.ShapeType = frstRoundRect;
             shape.Radius = o.RoundRect ? o.RoundRectCurve / 2.0 : 0;
             if (o.ShadowWidth > 0) {
-                shape.Rect = r.translated(o.ShadowWidth, o.ShadowWidth);
-                shape.Brush = ReportColor(o.ShadowColor);
-                shape.PenWidth = 0;
-                shape.Color = shape.Brush;
-                image.Items.push_back({shape, shape.Rect.top(), shape.Rect.bottom(), false});
+                // The shadow shows along the right and bottom edges only, also under a see-through box.
+                const double w = o.ShadowWidth;
+                AddFill(image, o.ShadowColor, QRectF(r.right(), r.top() + w, w, r.height()));
+                AddFill(image, o.ShadowColor, QRectF(r.left() + w, r.bottom(), r.width() - w, w));
             }
             shape.Rect = r;
             shape.Brush = ReportColor(o.FillColor);

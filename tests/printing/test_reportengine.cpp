@@ -132,6 +132,7 @@ private slots:
     void emptyReport();
     void loadFailureKeepsTemplate();
     void designDrawing();
+    void damagedPictureIsSkipped();
 };
 
 void TestReportEngine::masterDetailAndSubDetail()
@@ -206,7 +207,7 @@ void TestReportEngine::getValueSeesNamesAndExpressions()
     d.Band(btReportTitle, 10, 80)
         .Memo(QStringLiteral("[[A] / 100] euroa"), QRect(20, 10, 300, 18))
         .Memo(QStringLiteral("[Known] ja [Unknown]"), QRect(20, 30, 300, 18))
-        .Memo(QStringLiteral("[Lines]"), QRect(20, 50, 300, 40));
+        .Memo(QStringLiteral("[Lines]"), QRect(20, 50, 300, 60));
     QStringList asked;
     Report report;
     report.Template = d.Template;
@@ -217,10 +218,11 @@ void TestReportEngine::getValueSeesNamesAndExpressions()
         else if (name == QLatin1String("Known"))
             value = QStringLiteral("tunnettu");
         else if (name == QLatin1String("Lines"))
-            value = QStringLiteral("eka\r\ntoka");
+            value = QString(QStringLiteral("eka\r\ntoka\rkolmas\tja") + QChar(0) + QStringLiteral("neljäs"));
     };
     QVERIFY(report.PrepareReport());
-    QCOMPARE(allTexts(report), QStringList({"123,45 euroa", "tunnettu ja", "eka", "toka"}));
+    // Line breaks of any kind break lines; a tab is spaces; other control characters do not print.
+    QCOMPARE(allTexts(report), QStringList({"123,45 euroa", "tunnettu ja", "eka", "toka", "kolmas    janeljäs"}));
     // The whole bracket is offered first, as the report pack does; then the names inside it.
     QVERIFY(asked.contains(QStringLiteral("[A] / 100")));
     QVERIFY(asked.contains(QStringLiteral("A")));
@@ -635,6 +637,29 @@ void TestReportEngine::designDrawing()
                                       [](const ReportDrawItem& i) { return i.Kind == ReportDrawItem::ImageItem; });
     QVERIFY(picture != page.Items.end());
     QCOMPARE(picture->Rect, QRectF(20, 600, 40, 20));
+}
+
+void TestReportEngine::damagedPictureIsSkipped()
+{
+    QFile file(testDataPath(QStringLiteral("reports/golden/pictures/template.xml")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(file.readAll());
+    // The picture's bytes garbled after the header.
+    const qsizetype data = text.indexOf(QStringLiteral("<Data Value=\"89504E47")) + 13;
+    const qsizetype end = text.indexOf(QLatin1Char('"'), data);
+    QVERIFY(data > 13 && end > data + 60);
+    text.replace(data + 40, end - data - 50, QString(end - data - 50, QLatin1Char('F')));
+    Report report;
+    report.LoadFromText(text);
+    const ReportObject* logo = report.Template.Pages.front().FindObject(QStringLiteral("Logo"));
+    QVERIFY(logo->Picture.isNull());
+    QVERIFY(!logo->PictureData.isEmpty()); // kept for writing back
+    QVERIFY(report.PrepareReport());
+    const auto& items = report.Prepared().Pages.front().Items;
+    // The other picture of the fixture (unchanged bytes, shown at its own size) still prints.
+    QCOMPARE(std::count_if(items.begin(), items.end(),
+                           [](const ReportDrawItem& i) { return i.Kind == ReportDrawItem::ImageItem; }),
+             1);
 }
 
 RUVO_TEST_MAIN(TestReportEngine, QGuiApplication)
