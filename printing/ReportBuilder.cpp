@@ -1,6 +1,7 @@
 #include "printing/ReportBuilder.h"
 
 #include "printing/ReportExpression.h"
+#include "printing/ReportObjectLayout.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -23,12 +24,6 @@ const ReportBandType kLevels[3][3] = {{btMasterHeader, btMasterData, btMasterFoo
 bool isDataType(ReportBandType t)
 {
     return t == btMasterData || t == btDetailData || t == btSubDetailData;
-}
-
-// Banker's rounding, as the report pack rounds frame widths.
-int roundEven(double v)
-{
-    return static_cast<int>(std::nearbyint(v));
 }
 
 struct Band
@@ -56,31 +51,6 @@ struct PageBands
     std::vector<std::unique_ptr<Band>> All;
     std::array<Band*, btNone + 1> First{};
     Band Loose; // objects in no band, printed once where they stand
-};
-
-// Text lines, extents and drawing steps of a band laid out at its top.
-struct BandImage
-{
-    struct Item
-    {
-        ReportDrawItem Draw;
-        double Top = 0;
-        double Bottom = 0;
-        bool KeepWhole = false; // a line of text is never cut between sheets
-    };
-    double Height = 0;
-    std::vector<Item> Items;
-};
-
-struct MemoLayout
-{
-    std::vector<ReportTextLine> Lines;
-    ReportFontSpec Font;
-    QColor TextColor;
-    double LineHeight = 15;
-    double GapX = 2;
-    double GapY = 1;
-    double TextHeight = 0; // the report pack's "VHeight": lines and gaps
 };
 
 class DatasetCursor
@@ -113,37 +83,6 @@ private:
     int m_pos = 0;
 };
 
-QStringList memoLines(const QString& text)
-{
-    // A memo's lines, as a list of strings keeps them: a final line break ends the last line.
-    if (text.isEmpty())
-        return {};
-    QString t = text;
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = t.split(QLatin1Char('\n'));
-    if (t.endsWith(QLatin1Char('\n')))
-        lines.removeLast();
-    return lines;
-}
-
-QString printable(const QString& text)
-{
-    QString lines = text;
-    lines.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QString result;
-    result.reserve(lines.size());
-    for (const QChar c : lines) {
-        if (c == QLatin1Char('\t'))
-            result += QLatin1String("    ");
-        else if ((c.category() == QChar::Other_Control && c != QLatin1Char('\n')) || c == QChar(0xFFFE) ||
-                 c == QChar(0xFFFF))
-            continue;
-        else
-            result += c;
-    }
-    return result;
-}
-
 class Builder
 {
 public:
@@ -163,7 +102,7 @@ public:
         PreparedPage sheet;
         sheet.PaperMM = page.PaperSizeMM();
         sheet.Design = page.DesignSize();
-        for (BandImage::Item& item : LayoutBand(all).Items)
+        for (ReportBandImage::Item& item : LayoutBand(all).Items)
             sheet.Items.push_back(std::move(item.Draw));
         return sheet;
     }
@@ -560,31 +499,6 @@ private:
 
     // --- laying out a band -------------------------------------------------------------------
 
-    MemoLayout LayoutMemoText(const ReportObject& o, const QRectF& r, const QString& text) const
-    {
-        MemoLayout m;
-        const int size = o.Font.Size > 0 ? o.Font.Size : 10;
-        m.Font.Family = ReportFontFamily(o.Font.Name);
-        m.Font.PixelSize = qRound(size * 96.0 / 72.0);
-        m.Font.Bold = o.Font.Bold;
-        m.Font.Italic = o.Font.Italic;
-        m.Font.Underline = o.Font.Underline;
-        m.Font.StrikeOut = o.Font.StrikeOut;
-        m.TextColor = ReportColor(o.Font.Color);
-        m.LineHeight = std::max(1L, std::lround(size * 96.0 / 72.0 + o.LineSpacing));
-        const int halfFrame = roundEven(o.FrameWidth / 2);
-        m.GapX = halfFrame + 2 + o.GapX;
-        m.GapY = halfFrame / 2 + 1 + o.GapY;
-        const double width = r.width() - 2 * m.GapX;
-        const bool wrap = o.Flags & flWordWrap;
-        for (const QString& paragraph : memoLines(text)) {
-            const std::vector<ReportTextLine> lines = WrapReportText(paragraph, m.Font, width, o.ParagraphGap, wrap);
-            m.Lines.insert(m.Lines.end(), lines.begin(), lines.end());
-        }
-        m.TextHeight = m.Lines.empty() ? 0 : m.Lines.size() * m.LineHeight + 2 * m.GapY;
-        return m;
-    }
-
     QString MemoText(const ReportObject& o, QImage* picture) const
     {
         ReportEnteredObject entered{o, o.Memo, o.Picture};
@@ -596,198 +510,22 @@ private:
         if (picture)
             *picture = entered.Picture;
         if (!expand)
-            return printable(entered.Text);
+            return ReportPrintableText(entered.Text);
         QStringList lines;
-        for (const QString& line : memoLines(o.Memo))
+        for (const QString& line : ReportMemoLines(o.Memo))
             lines << ExpandReportVariables(line, [this, &o](const QString& inner) { return ResolveText(inner, o); });
-        return printable(lines.join(QLatin1Char('\n')));
+        return ReportPrintableText(lines.join(QLatin1Char('\n')));
     }
 
-    static void AddFrame(BandImage& image, const ReportObject& o, const QRectF& r)
-    {
-        if (o.FrameBorders == 0)
-            return;
-        const double w = o.FrameWidth;
-        auto add = [&](QLineF line, QPointF shift) {
-            ReportDrawItem item;
-            item.Kind = ReportDrawItem::LineItem;
-            item.Color = ReportColor(o.FrameColor);
-            item.PenWidth = w;
-            item.PenStyle = o.FrameStyle;
-            if (o.FrameStyle == frsDouble) {
-                item.Line = line.translated(-shift * w);
-                image.Items.push_back(
-                    {item, std::min(item.Line.y1(), item.Line.y2()), std::max(item.Line.y1(), item.Line.y2()), false});
-                item.Line = line.translated(shift * w);
-            } else {
-                item.Line = line;
-            }
-            image.Items.push_back(
-                {item, std::min(item.Line.y1(), item.Line.y2()), std::max(item.Line.y1(), item.Line.y2()), false});
-        };
-        if (o.FrameBorders & frbLeft)
-            add(QLineF(r.topLeft(), r.bottomLeft()), QPointF(1, 0));
-        if (o.FrameBorders & frbTop)
-            add(QLineF(r.topLeft(), r.topRight()), QPointF(0, 1));
-        if (o.FrameBorders & frbRight)
-            add(QLineF(r.topRight(), r.bottomRight()), QPointF(1, 0));
-        if (o.FrameBorders & frbBottom)
-            add(QLineF(r.bottomLeft(), r.bottomRight()), QPointF(0, 1));
-    }
-
-    static void AddFill(BandImage& image, const QString& colorName, const QRectF& r)
-    {
-        const QColor color = ReportColor(colorName);
-        if (!color.isValid() || r.isEmpty())
-            return;
-        ReportDrawItem item;
-        item.Kind = ReportDrawItem::FillItem;
-        item.Rect = r;
-        item.Color = color;
-        image.Items.push_back({item, r.top(), r.bottom(), false});
-    }
-
-    void EmitMemo(BandImage& image, const ReportObject& o, const QRectF& r, const MemoLayout& m) const
-    {
-        const bool rounded = o.ClassName.compare(QLatin1String("TfrRoundRectView"), Qt::CaseInsensitive) == 0;
-        if (rounded) {
-            ReportDrawItem shape;
-            shape.Kind = ReportDrawItem::ShapeItem;
-            shape.ShapeType = frstRoundRect;
-            shape.Radius = o.RoundRect ? o.RoundRectCurve / 2.0 : 0;
-            if (o.ShadowWidth > 0) {
-                // The shadow shows along the right and bottom edges only, also under a see-through box.
-                const double w = o.ShadowWidth;
-                AddFill(image, o.ShadowColor, QRectF(r.right(), r.top() + w, w, r.height()));
-                AddFill(image, o.ShadowColor, QRectF(r.left() + w, r.bottom(), r.width() - w, w));
-            }
-            shape.Rect = r;
-            shape.Brush = ReportColor(o.FillColor);
-            shape.Color = ReportColor(o.FrameColor);
-            shape.PenWidth = o.FrameBorders ? o.FrameWidth : 0;
-            shape.PenStyle = o.FrameStyle;
-            image.Items.push_back({shape, r.top(), r.bottom(), false});
-        } else {
-            AddFill(image, o.FillColor, r);
-        }
-
-        double top = r.top();
-        if (o.Layout == tlCenter)
-            top += std::trunc((r.height() - m.TextHeight) / 2);
-        else if (o.Layout == tlBottom)
-            top += r.height() - m.TextHeight;
-        double y = top + m.GapY;
-        const double ascent = ReportFontAscent(m.Font);
-        const QRectF clip(r.left(), r.top(), r.width() + 1, r.height() + 1);
-        bool firstOfParagraph = true;
-        for (const ReportTextLine& line : m.Lines) {
-            // A line prints only when its letters fit above the bottom edge.
-            if (y + m.LineHeight - o.LineSpacing - 1 > r.bottom() + 0.001)
-                break;
-            const double indent = firstOfParagraph ? o.ParagraphGap : 0;
-            double x = r.left() + m.GapX + indent;
-            double wordSpacing = 0;
-            const double room = r.width() - 2 * m.GapX - indent;
-            const int spaces = static_cast<int>(line.Text.count(QLatin1Char(' ')));
-            if (o.Justify && !line.EndsParagraph && spaces > 0 && room > line.Width) {
-                wordSpacing = (room - 1 - line.Width) / spaces;
-            } else if (o.Alignment == taRightJustify) {
-                x = r.left() + r.width() - 1 - m.GapX - line.Width;
-            } else if (o.Alignment == taCenter) {
-                x = r.left() + m.GapX + std::trunc((r.width() - 2 * m.GapX - line.Width) / 2);
-            }
-            if (!line.Text.isEmpty()) {
-                ReportDrawItem item;
-                item.Kind = ReportDrawItem::TextItem;
-                item.Text = line.Text;
-                item.Font = m.Font;
-                item.Color = m.TextColor.isValid() ? m.TextColor : QColor(Qt::black);
-                item.Origin = QPointF(x, y + ascent);
-                item.WordSpacing = wordSpacing;
-                // Only a line that does not fit its box is clipped; clipping every line would bloat the PDF.
-                const double right = wordSpacing != 0 ? r.left() + r.width() - m.GapX : x + line.Width;
-                if (x < clip.left() || right > clip.right() || y < clip.top() || y + m.LineHeight > clip.bottom())
-                    item.Clip = clip;
-                image.Items.push_back({item, y, y + m.LineHeight, true});
-            }
-            y += m.LineHeight;
-            firstOfParagraph = line.EndsParagraph;
-        }
-        if (!rounded)
-            AddFrame(image, o, r);
-    }
-
-    static void EmitPicture(BandImage& image, const ReportObject& o, const QRectF& r, const QImage& picture)
-    {
-        AddFill(image, o.FillColor, r);
-        if (!picture.isNull() && picture.width() > 0 && picture.height() > 0) {
-            QRectF target;
-            if (o.Flags & flStretched) {
-                target = r;
-                if (o.Flags & flPictRatio) {
-                    const double k = std::min(r.width() / picture.width(), r.height() / picture.height());
-                    target.setSize(QSizeF(picture.width() * k, picture.height() * k));
-                    if (o.Flags & flPictCenter)
-                        target.moveCenter(r.center());
-                }
-            } else {
-                target = QRectF(r.topLeft(), QSizeF(picture.size()));
-                if (o.Flags & flPictCenter)
-                    target.moveCenter(r.center());
-            }
-            ReportDrawItem item;
-            item.Kind = ReportDrawItem::ImageItem;
-            item.Rect = target;
-            item.Picture = picture;
-            item.Clip = r;
-            image.Items.push_back({item, r.top(), r.bottom(), false});
-        }
-        AddFrame(image, o, r);
-    }
-
-    static void EmitLine(BandImage& image, const ReportObject& o, const QRectF& r)
-    {
-        ReportDrawItem item;
-        item.Kind = ReportDrawItem::LineItem;
-        item.Color = ReportColor(o.FrameColor);
-        item.PenWidth = o.FrameWidth;
-        item.PenStyle = o.FrameStyle;
-        const bool horizontal = r.width() > r.height();
-        const QLineF line = horizontal ? QLineF(r.topLeft(), r.topRight()) : QLineF(r.topLeft(), r.bottomLeft());
-        const QPointF shift = horizontal ? QPointF(0, o.FrameWidth) : QPointF(o.FrameWidth, 0);
-        if (o.FrameStyle == frsDouble) {
-            item.Line = line.translated(-shift);
-            image.Items.push_back({item, item.Line.y1(), item.Line.y2(), false});
-            item.Line = line.translated(shift);
-        } else {
-            item.Line = line;
-        }
-        image.Items.push_back({item, item.Line.y1(), item.Line.y2(), false});
-    }
-
-    static void EmitShape(BandImage& image, const ReportObject& o, const QRectF& r)
-    {
-        ReportDrawItem item;
-        item.Kind = ReportDrawItem::ShapeItem;
-        item.ShapeType = o.ShapeType;
-        item.Rect = r;
-        item.Color = ReportColor(o.FrameColor);
-        item.Brush = ReportColor(o.FillColor);
-        item.PenWidth = o.FrameWidth;
-        item.PenStyle = o.FrameStyle;
-        item.Radius = std::min(r.width(), r.height()) / 8;
-        image.Items.push_back({item, r.top(), r.bottom(), false});
-    }
-
-    BandImage LayoutBand(Band& band)
+    ReportBandImage LayoutBand(Band& band)
     {
         m_currentBand = &band;
-        BandImage image;
+        ReportBandImage image;
         struct Prepared
         {
             const ReportObject* Object;
             QRectF Rect;
-            MemoLayout Memo;
+            ReportMemoLayout Memo;
             QImage Picture;
         };
         std::vector<Prepared> objects;
@@ -798,8 +536,8 @@ private:
                 continue;
             Prepared p{o, QRectF(o->Left, o->Top - band.Y, std::max(0, o->Width), std::max(0, o->Height)), {}, {}};
             if (o->Kind == ReportObjectKind::Memo) {
-                const QString text = m_design ? printable(o->Memo) : MemoText(*o, nullptr);
-                p.Memo = LayoutMemoText(*o, p.Rect, text);
+                const QString text = m_design ? ReportPrintableText(o->Memo) : MemoText(*o, nullptr);
+                p.Memo = LayoutReportMemo(*o, p.Rect, text);
                 if (band.Stretched())
                     height = std::max(height, p.Rect.top() + p.Memo.TextHeight);
             } else if (o->Kind == ReportObjectKind::Picture) {
@@ -827,16 +565,16 @@ private:
         for (const Prepared& p : objects) {
             switch (p.Object->Kind) {
             case ReportObjectKind::Memo:
-                EmitMemo(image, *p.Object, p.Rect, p.Memo);
+                EmitReportMemo(image, *p.Object, p.Rect, p.Memo);
                 break;
             case ReportObjectKind::Picture:
-                EmitPicture(image, *p.Object, p.Rect, p.Picture);
+                EmitReportPicture(image, *p.Object, p.Rect, p.Picture);
                 break;
             case ReportObjectKind::Line:
-                EmitLine(image, *p.Object, p.Rect);
+                EmitReportLine(image, *p.Object, p.Rect);
                 break;
             case ReportObjectKind::Shape:
-                EmitShape(image, *p.Object, p.Rect);
+                EmitReportShape(image, *p.Object, p.Rect);
                 break;
             case ReportObjectKind::Band:
             case ReportObjectKind::Other:
@@ -849,12 +587,12 @@ private:
 
     // --- placing a band on sheets ------------------------------------------------------------
 
-    void PlacePiece(const BandImage& image, double from, double to, double sheetY, bool whole)
+    void PlacePiece(const ReportBandImage& image, double from, double to, double sheetY, bool whole)
     {
         PreparedPage& sheet = m_footerSheet >= 0 ? m_out.Pages[static_cast<size_t>(m_footerSheet)] : m_out.Pages.back();
         const double shift = sheetY - from;
         const QRectF window(-1.0e6, sheetY, 2.0e6, to - from);
-        for (const BandImage::Item& item : image.Items) {
+        for (const ReportBandImage::Item& item : image.Items) {
             if (!whole) {
                 if (item.KeepWhole ? (item.Top < from - 0.001 || item.Bottom > to + 0.001)
                                    : (item.Bottom < from || item.Top > to))
@@ -872,10 +610,10 @@ private:
         }
     }
 
-    void PlaceBand(const BandImage& image, double sheetY) { PlacePiece(image, 0, image.Height, sheetY, true); }
+    void PlaceBand(const ReportBandImage& image, double sheetY) { PlacePiece(image, 0, image.Height, sheetY, true); }
 
     // Places a flowing band at the current position, across sheets when it does not fit on one.
-    void PlaceFlowing(Band& band, const BandImage& image)
+    void PlaceFlowing(Band& band, const ReportBandImage& image)
     {
         if (m_inNewPage) {
             // Headers of a new sheet are never split.
@@ -898,7 +636,7 @@ private:
             // Move the cut up to the top of any line of text it would go through.
             for (bool moved = true; moved;) {
                 moved = false;
-                for (const BandImage::Item& item : image.Items) {
+                for (const ReportBandImage::Item& item : image.Items) {
                     if (item.KeepWhole && item.Top < cut - 0.001 && item.Bottom > cut + 0.001 &&
                         item.Top > from + 0.001) {
                         cut = item.Top;
@@ -941,11 +679,11 @@ private:
             if (!m_inNewPage && !(band.Flags & flBandPageBreak) && m_curY + band.Height > m_curBottomY - footerRoom &&
                 NewSheetHelps())
                 NewPage(&band);
-            const BandImage image = LayoutBand(band);
+            const ReportBandImage image = LayoutBand(band);
             PlaceFlowing(band, image);
             return;
         }
-        BandImage image = LayoutBand(band);
+        ReportBandImage image = LayoutBand(band);
         if (!m_inNewPage && !(band.Flags & flBandPageBreak) && m_curY + image.Height > m_curBottomY - footerRoom &&
             NewSheetHelps()) {
             NewPage(&band);
