@@ -149,6 +149,7 @@
     X(rsinvalidinvoicenumber, "Virheellinen laskun numero.") \
     X(rsnoinvoicablevisits, "Ei laskutettavia käyntejä") \
     X(rsguardianisself, "Asiakas ei voi olla itsensä huoltaja.") \
+    X(rssavechanges, "Tallennetaanko muutokset?") \
     X(rsguardianisdependent, \
       "Valittu asiakas on tämän asiakkaan huollettava, joten hän ei voi olla tämän asiakkaan huoltaja.")
 
