@@ -11,6 +11,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -357,20 +359,28 @@ std::vector<QRectF> ReportDesignCanvas::HandleRects(const QRect& design, const R
 
 int ReportDesignCanvas::HandleAt(const QPointF& view, int& object) const
 {
+    // On a small object the handles' reach overlaps: the nearest one counts.
     const ReportPage& page = m_document.Page();
+    int found = -1;
+    double nearest = 0;
     for (int i : m_document.Selected()) {
         const ReportObject& o = page.Objects[static_cast<size_t>(i)];
         if (o.IsBand())
             continue;
         const std::vector<QRectF> handles = HandleRects(o.Rect(), o);
         for (int h = 0; h < 8; ++h) {
-            if (handles[static_cast<size_t>(h)].adjusted(-2, -2, 2, 2).contains(view)) {
+            const QRectF& r = handles[static_cast<size_t>(h)];
+            if (r.isNull() || !r.adjusted(-2, -2, 2, 2).contains(view))
+                continue;
+            const double distance = QLineF(r.center(), view).length();
+            if (found < 0 || distance < nearest) {
+                found = h;
+                nearest = distance;
                 object = i;
-                return h;
             }
         }
     }
-    return -1;
+    return found;
 }
 
 int ReportDesignCanvas::BandEdgeAt(const QPointF& view) const
@@ -497,9 +507,14 @@ void ReportDesignCanvas::PaintBands(QPainter& painter, const QRectF& page) const
         painter.setPen(Qt::black);
         const QFontMetricsF metrics(small);
         const QRectF text = label.adjusted(4, 1, -3, -1);
+        // Type and dataset on two lines, or on one when the band is low.
         QStringList lines{DesignBandCaption(b.BandType)};
-        if (!b.DatasetStr.trimmed().isEmpty())
-            lines << b.DatasetStr.trimmed();
+        if (!b.DatasetStr.trimmed().isEmpty()) {
+            if (text.height() >= 2 * metrics.height())
+                lines << b.DatasetStr.trimmed();
+            else
+                lines.back() += QLatin1String(": ") + b.DatasetStr.trimmed();
+        }
         painter.save();
         painter.setClipRect(label);
         double y = text.top();
@@ -596,6 +611,32 @@ bool ReportDesignCanvas::event(QEvent* event)
 
 bool ReportDesignCanvas::viewportEvent(QEvent* event)
 {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        QString tip;
+        const ReportPage& page = m_document.Page();
+        const int object = ObjectAt(DesignFromView(help->pos()));
+        if (object >= 0) {
+            const ReportObject& o = page.Objects[static_cast<size_t>(object)];
+            tip = o.Name;
+            if (!o.Memo.trimmed().isEmpty())
+                tip += QLatin1String(": ") + o.Memo.left(200);
+        } else {
+            for (int band : BandsInOrder(page)) {
+                if (BandLabelRect(band).contains(help->pos())) {
+                    const ReportObject& b = page.Objects[static_cast<size_t>(band)];
+                    tip = DesignBandCaption(b.BandType);
+                    if (!b.DatasetStr.trimmed().isEmpty())
+                        tip += QLatin1String(": ") + b.DatasetStr.trimmed();
+                }
+            }
+        }
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, viewport());
+        return true;
+    }
     if (event->type() == QEvent::Leave) {
         m_mouseOnPage = false;
         emit CursorMoved(QPointF(-1, -1));
@@ -603,6 +644,35 @@ bool ReportDesignCanvas::viewportEvent(QEvent* event)
         m_verticalRuler->update();
     }
     return QAbstractScrollArea::viewportEvent(event);
+}
+
+void ReportDesignCanvas::wheelEvent(QWheelEvent* event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    // Ctrl and the wheel zoom through the steps the window offers.
+    static const int steps[] = {50, 75, 100, 150, 200, 300};
+    const int current = qRound(ScreenPixelsPerMM() / (logicalDpiX() / 25.4) * 100);
+    int next = current;
+    if (event->angleDelta().y() > 0) {
+        next = steps[std::size(steps) - 1];
+        for (int step : steps) {
+            if (step > current) {
+                next = step;
+                break;
+            }
+        }
+    } else if (event->angleDelta().y() < 0) {
+        next = steps[0];
+        for (int step : steps) {
+            if (step < current)
+                next = step;
+        }
+    }
+    SetZoom(zmPercent, next);
+    event->accept();
 }
 
 void ReportDesignCanvas::resizeEvent(QResizeEvent* event)

@@ -667,6 +667,8 @@ void ReportDesignDocument::CancelLive()
 
 void ReportDesignDocument::Restore(int page, const ReportPage& content, const Selection& selection)
 {
+    // An undo in the middle of a drag ends the drag where it is.
+    m_live = false;
     m_page = std::clamp(page, 0, static_cast<int>(m_template.Pages.size()) - 1);
     m_template.Pages[static_cast<size_t>(m_page)] = content;
     m_selection = validSelection(selection);
@@ -676,6 +678,7 @@ void ReportDesignDocument::Restore(int page, const ReportPage& content, const Se
 
 void ReportDesignDocument::RestoreTemplate(const ReportTemplate& report, int page)
 {
+    m_live = false;
     m_template = report;
     m_page = std::clamp(page, 0, static_cast<int>(m_template.Pages.size()) - 1);
     m_selection.clear();

@@ -574,7 +574,7 @@ void ReportDesignProperties::Refill()
     };
 
     if (!first)
-        m_caption->setText(UiText("Ei valintaa") + QLatin1String(" – ") + UiText("Sivu") + QLatin1Char(' ') +
+        m_caption->setText(UiText("Ei valintaa") + QStringLiteral(" – ") + UiText("Sivu") + QLatin1Char(' ') +
                            QString::number(m_document.PageIndex() + 1));
     else if (selection.size() == 1)
         m_caption->setText(kindCaption(*first) + QLatin1String(": ") + first->Name);
@@ -639,6 +639,7 @@ void ReportDesignProperties::Refill()
             m_dataset->setCurrentIndex(dataset);
         else
             m_dataset->setEditText(b->DatasetStr);
+        m_dataset->lineEdit()->setCursorPosition(0);
         const bool data = b->BandType == btMasterData || b->BandType == btDetailData ||
                           b->BandType == btSubDetailData || b->BandType == btCrossData;
         m_dataset->setEnabled(data);

@@ -437,7 +437,7 @@ void TReportDesigner::UpdateTitle()
     const QString title = m_document->Template().Title.trimmed();
     QString caption = UiText("Raporttisuunnittelija");
     if (!title.isEmpty())
-        caption += QLatin1String(" – ") + SingleLineText(title);
+        caption += QStringLiteral(" – ") + SingleLineText(title);
     setWindowTitle(caption + QLatin1String("[*]"));
 }
 
@@ -486,7 +486,7 @@ void TReportDesigner::UpdateStatus()
     }
     m_selectionLabel->setText(UiText("Valinta") + QLatin1String(": x ") + mm(DesignMMFromX(bounds.left())) +
                               QLatin1String(", y ") + mm(DesignMMFromY(bounds.top())) + QLatin1String(", ") +
-                              mm(DesignMMFromX(bounds.width())) + QLatin1String(" × ") +
+                              mm(DesignMMFromX(bounds.width())) + QStringLiteral(" × ") +
                               mm(DesignMMFromY(bounds.height())) + QLatin1String(" mm"));
 }
 
