@@ -4,6 +4,7 @@
 #include "printing/ReportDesignProperties.h"
 #include "printing/ReportDesigner.h"
 #include "printing/ReportEngine.h"
+#include "printing/RuvoXMLConfig.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiTestSupport.h"
 
@@ -123,7 +124,9 @@ private slots:
     void selectArrangeCopy();
     void bandEdits_data();
     void bandEdits();
-    void bandEdgeByMouse();
+    void resizeByMouse();
+    void propertyFields_data();
+    void propertyFields();
     void preview();
     void longTextsKeepTheWindow();
 
@@ -581,7 +584,7 @@ void TestReportDesigner::bandEdits()
     QCOMPARE(actualHeights, heights);
 }
 
-void TestReportDesigner::bandEdgeByMouse()
+void TestReportDesigner::resizeByMouse()
 {
     TReportDesigner designer;
     designer.Open(SaveReportTemplate(smallTemplate()), invoiceBinding());
@@ -589,6 +592,16 @@ void TestReportDesigner::bandEdgeByMouse()
     QVERIFY(QTest::qWaitForWindowActive(&designer));
     designer.Canvas()->SetSnapToGrid(false);
     ReportDesignDocument& document = designer.Document();
+
+    // The lower right handle of a text.
+    click(viewport(designer), at(designer, 500, 50));
+    QCOMPARE(document.Selected(), std::vector<int>{1});
+    drag(viewport(designer), at(designer, 600, 62), at(designer, 650, 80));
+    const ReportObject& memo = document.Page().Objects[1];
+    QCOMPARE(memo.Rect().topLeft(), QPoint(400, 44));
+    QVERIFY2(std::abs(memo.Width - 250) <= 2, qPrintable(QString::number(memo.Width)));
+    QVERIFY2(std::abs(memo.Height - 36) <= 2, qPrintable(QString::number(memo.Height)));
+
     // The lower edge of the invoice band, taken from the band names at the left.
     drag(viewport(designer), at(designer, -20, 140), at(designer, -20, 190));
     const int grown = document.Page().Objects[0].Height;
@@ -599,6 +612,95 @@ void TestReportDesigner::bandEdgeByMouse()
     action(&designer, "ActionUndo")->trigger();
     QCOMPARE(document.Page().Objects[0].Height, 100);
     QCOMPARE(document.Page().Objects[3].Top, 142);
+    action(&designer, "ActionUndo")->trigger();
+    QCOMPARE(document.Page().Objects[1].Rect(), QRect(400, 44, 200, 18));
+}
+
+void TestReportDesigner::propertyFields_data()
+{
+    QTest::addColumn<QString>("field");  // the object's field as the template writes it
+    QTest::addColumn<QString>("widget"); // what the user works
+    QTest::addColumn<QString>("input");  // typed text, presses of the down key, or a chosen colour
+    QTest::addColumn<QString>("value");
+
+    struct Row
+    {
+        const char* name;
+        const char* field;
+        const char* widget;
+        const char* input;
+        const char* value;
+    };
+    const Row rows[] = {
+        {"left edge in mm", "Size/Left", "SpinLeft", "25", "90"},
+        {"width in mm", "Size/Width", "SpinWidth", "50", "179"},
+        {"height in mm", "Size/Height", "SpinHeight", "8", "29"},
+        {"typeface", "Font/Name", "ComboBoxFontName", "Courier New", "Courier New"},
+        {"italic", "Font/Style", "CheckBoxItalic", "", "fsItalic"},
+        {"underline", "Font/Style", "CheckBoxUnderline", "", "fsUnderline"},
+        {"text colour", "Font/Color", "ButtonFontColor", "#ff0000", "clRed"},
+        {"right aligned", "Alignment", "ComboBoxAlignment", "1", "taRightJustify"},
+        {"in the middle", "Layout", "ComboBoxVerticalAlignment", "1", "tlCenter"},
+        {"no word wrap", "Flags", "CheckBoxWordWrap", "", "1"},
+        {"no stretch", "Flags", "CheckBoxStretch", "", "2"},
+        {"left frame line", "Frames/FrameBorders", "CheckBoxFrameLeft", "", "frbLeft"},
+        {"frame width", "Frames/FrameWidth", "SpinFrameWidth", "2,5", "2.5"},
+        {"dashed frame", "Frames/FrameStyle", "ComboBoxFrameStyle", "1", "frsDash"},
+        {"background", "FillColor", "ButtonFillColor", "#123456", "$00563412"},
+    };
+    for (const Row& row : rows)
+        QTest::newRow(row.name) << QString::fromUtf8(row.field) << QString::fromUtf8(row.widget)
+                                << QString::fromUtf8(row.input) << QString::fromUtf8(row.value);
+}
+
+void TestReportDesigner::propertyFields()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, widget);
+    QFETCH(QString, input);
+    QFETCH(QString, value);
+
+    ScriptedDialogs dialogs;
+    if (input.startsWith(QLatin1Char('#')))
+        dialogs.script.colors.push_back(QColor(input));
+    TReportDesigner designer;
+    designer.Open(SaveReportTemplate(smallTemplate()), invoiceBinding());
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowActive(&designer));
+    ReportDesignDocument& document = designer.Document();
+    document.SetSelection({1});
+    // The field as the saved template has it.
+    auto saved = [&] {
+        designer.Save();
+        TRuvoXMLConfig xml;
+        xml.LoadFromText(designer.SavedText());
+        return xml.GetValue(QStringLiteral("report/Pages/Page1/Object2/") + field + QStringLiteral("/Value"),
+                            QString());
+    };
+    const QString before = saved();
+    QVERIFY(before != value);
+
+    QWidget* w = designer.findChild<QWidget*>(widget);
+    QVERIFY(w);
+    QVERIFY(w->isVisible());
+    if (auto* box = qobject_cast<QAbstractSpinBox*>(w)) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, input);
+        QTest::keyClick(box, Qt::Key_Return);
+    } else if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->isEditable()) {
+        combo->lineEdit()->setText(input);
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    } else if (combo) {
+        combo->setFocus();
+        for (int i = 0; i < input.toInt(); ++i)
+            QTest::keyClick(combo, Qt::Key_Down);
+    } else {
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(8, w->height() / 2));
+    }
+    QCOMPARE(saved(), value);
+    action(&designer, "ActionUndo")->trigger();
+    QCOMPARE(saved(), before);
 }
 
 void TestReportDesigner::preview()
