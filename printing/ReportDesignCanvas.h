@@ -7,8 +7,22 @@
 
 #include <vector>
 
+class ReportDesignCanvas;
 class ReportDesignDocument;
-class DesignRuler;
+
+// A ruler in millimetres along the top or the left of the page.
+class DesignRuler final : public QWidget
+{
+public:
+    DesignRuler(ReportDesignCanvas* canvas, Qt::Orientation orientation);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ReportDesignCanvas* m_canvas;
+    Qt::Orientation m_orientation;
+};
 
 // The page of a design at its real size (or the window's width), with rulers in millimetres, a grid, the bands
 // as strips named at the left, and the objects to select, move and resize with the mouse and the keys.
@@ -72,6 +86,11 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    static constexpr int kMargin = 16;  // grey room around the page
+    static constexpr int kGutter = 104; // band names left of the page
+    static constexpr int kRuler = 20;
+    static constexpr int kHandle = 7;
+
     enum class Drag
     {
         None,
