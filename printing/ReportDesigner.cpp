@@ -436,8 +436,10 @@ void TReportDesigner::UpdateTitle()
 {
     const QString title = m_document->Template().Title.trimmed();
     QString caption = UiText("Raporttisuunnittelija");
+    // "[*]" in a report's own name must not read as the window's unsaved mark.
     if (!title.isEmpty())
-        caption += QStringLiteral(" – ") + SingleLineText(title);
+        caption +=
+            QStringLiteral(" – ") + SingleLineText(title).replace(QLatin1String("[*]"), QStringLiteral("[\u2060*]"));
     setWindowTitle(caption + QLatin1String("[*]"));
 }
 
