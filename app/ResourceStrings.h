@@ -104,7 +104,10 @@
     X(rsvisitdateend, "Käynyt ajalla (loppu)") \
     X(rsguardianisself, "Asiakas ei voi olla itsensä huoltaja.") \
     X(rsguardianisdependent, \
-      "Valittu asiakas on tämän asiakkaan huollettava, joten hän ei voi olla tämän asiakkaan huoltaja.")
+      "Valittu asiakas on tämän asiakkaan huollettava, joten hän ei voi olla tämän asiakkaan huoltaja.") \
+    X(rsvisitcaption, "Käynti - %s") \
+    X(rsvisittitle, "Käynnin tiedot") \
+    X(rsvisitdeleted, "Käynti poistettu")
 
 enum TResourceString : int
 {

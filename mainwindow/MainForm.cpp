@@ -13,6 +13,8 @@
 #include "mainwindow/Forms.h"
 #include "mainwindow/FrontPage.h"
 #include "mainwindow/InputQueryUnit.h"
+#include "visits/VisitFrameUnit.h"
+#include "visits/VisitUnit.h"
 #include "storage/DatabaseSchema.h"
 #include "storage/DatabaseUnit.h"
 #include "storage/SettingsUnit.h"
@@ -107,8 +109,9 @@ void TFormMain::FormCreate()
     m_frontPage = new FrontPage(m_ui->PanelRight);
     m_ui->PanelRight->addWidget(m_frontPage);
     createClientPages();
-    for (const char* name : {"VisitFrame1", "ScrollBoxReports", "PanelInvoiceSearch", "PanelInvoiceList",
-                             "PanelInvoiceData", "PanelSettings"})
+    createVisitPage();
+    for (const char* name : {"ScrollBoxReports", "PanelInvoiceSearch", "PanelInvoiceList", "PanelInvoiceData",
+                             "PanelSettings"})
         m_ui->PanelRight->addWidget(emptyPage(name, m_ui->PanelRight));
     connectActions();
 
@@ -124,6 +127,9 @@ void TFormMain::FormCreate()
         return;
     setClientTabs(m_localSettings->GetValue(QStringLiteral("ClientTabs"), true));
     restorePlacement();
+    // Stored the Windows way, red in the low byte.
+    const int colour = m_localSettings->GetValue(QStringLiteral("VisitDrawColor"), 0);
+    m_visitFrame->SetDrawColor(QColor(colour & 0xff, (colour >> 8) & 0xff, (colour >> 16) & 0xff));
     openDatabase();
     if (ApplicationTerminated())
         return;
@@ -206,8 +212,9 @@ void TFormMain::openDatabase()
     m_clients = std::make_unique<TClients>(*m_database);
     m_currentClient.reset();
     m_loadingClient = true;
-    // CurrentInvoice and its loading flag, TVisits, TMonthlyReport, TReports and TInvoices are made here, in
-    // this order, as their parts of the program arrive.
+    // CurrentInvoice and its loading flag are made here when the invoice pages arrive.
+    m_visits = std::make_unique<TVisits>(*m_database);
+    // TMonthlyReport, TReports and TInvoices are made here, in this order, as their parts of the program arrive.
     m_settings = std::make_unique<TRuvoSettings>(*m_database);
     // A failure here is reported like any unhandled one and the start goes on.
     auto guarded = [](const std::function<void()>& step) {
@@ -264,12 +271,17 @@ void TFormMain::FormDestroy()
         settings.SetValue(QStringLiteral("MainWindowWidth"), width());
         settings.SetValue(QStringLiteral("MainWindowHeight"), height());
     }
-    // The visit editor's drawing colour and its release come here with the visit editor.
+    const QColor colour = m_visitFrame->DrawColor();
+    settings.SetValue(QStringLiteral("VisitDrawColor"), colour.red() | colour.green() << 8 | colour.blue() << 16);
+    m_closing = true;
+    closeVisitWindows();
+    m_visitFrame->ReleaseVisit();
     m_loadingClient = true;
 
     m_settings.reset();
-    // TInvoices, TStatistics, TReports, TMonthlyReport, TVisits and CurrentInvoice are released here, in this
-    // order, as they arrive.
+    // TInvoices, TStatistics, TReports and TMonthlyReport are released here, in this order, as they arrive.
+    m_visits.reset();
+    // CurrentInvoice is released here when it arrives.
     m_currentClient.reset(); // writes its change log
     m_clients.reset();
     m_database.reset();
@@ -310,26 +322,27 @@ void TFormMain::connectActions()
     connect(ui.MenuItemShowClientChanges, &QAction::triggered, ui.ActionShowClientChanges, &QAction::trigger);
     connect(m_frontPage, &FrontPage::ClientCountClicked, this, &TFormMain::LabelFrontPageClientCountClick);
 
+    connect(ui.ActionOpenVisitInNewWindow, &QAction::triggered, this, &TFormMain::ActionOpenVisitInNewWindowExecute);
+    connect(ui.MenuItemOpenVisitInNewWindow, &QAction::triggered, ui.ActionOpenVisitInNewWindow, &QAction::trigger);
+    connect(ui.ActionShowVisitChanges, &QAction::triggered, this, &TFormMain::ActionShowVisitChangesExecute);
+    connect(ui.MenuItemShowVisitChanges, &QAction::triggered, ui.ActionShowVisitChanges, &QAction::trigger);
+
     m_unavailable = {ui.ActionInvoices,
                      ui.ActionPrintouts,
                      ui.ActionSettings,
                      ui.ActionMarkInvoicesAsPaid,
                      ui.ActionCreateBackup,
                      ui.MenuItemPassword,
-                     ui.ActionOpenVisitInNewWindow,
                      ui.ActionPrintClient,
                      ui.ActionPrintClientList,
                      ui.ActionClientEmailInvoice,
                      ui.ActionClientCreateInvoice,
-                     ui.ActionShowVisitChanges,
                      ui.ActionShowInvoiceChanges,
                      ui.MenuItemPrintClientList,
                      ui.MenuItemPrintClient,
-                     ui.MenuItemOpenVisitInNewWindow,
                      ui.MenuItemCreateInvoice,
                      ui.MenuItemCreateEmailInvoice,
                      ui.MenuItemShowClientsInvoices,
-                     ui.MenuItemShowVisitChanges,
                      ui.MenuItemShowInvoice,
                      ui.MenuItemShowInvoiceClient,
                      ui.MenuItemPrintInvoice,
@@ -399,10 +412,12 @@ void TFormMain::ActionSettingsExecute()
 
 void TFormMain::ActionUndoChangesExecute()
 {
-    // The undo of the visit and invoice pages arrives with those pages.
+    // The undo of the invoice pages arrives with those pages.
     if (m_currentPage == mpClientData && m_currentClient) {
         m_currentClient->UndoChanges();
         RefillClient();
+    } else if (m_currentPage == mpVisit) {
+        m_visitFrame->ButtonUndoVisitClick();
     }
 }
 
@@ -480,6 +495,8 @@ void TFormMain::leavePage(TMainPage page)
     try {
         if (page == mpClientData)
             SaveCurrentClient();
+        else if (page == mpVisit)
+            m_visitFrame->FlushVisit();
         else if (page == mpSettings)
             m_localSettings->Flush();
     } catch (const std::exception& e) {
@@ -507,6 +524,13 @@ void TFormMain::enterPage(TMainPage page)
     case mpClientData:
         SetBreadcrumbs(RS(rsbreadcrumbclientsearch), mpClientSearch, RS(rsbreadcrumbclientlist), mpClientList);
         UpdateClientTitle();
+        break;
+    case mpVisit:
+        SetBreadcrumbs(RS(rsbreadcrumbclientsearch), mpClientSearch, RS(rsbreadcrumbclientlist), mpClientList,
+                       m_currentClient ? AppendWithComma(m_currentClient->LastName(), m_currentClient->FirstNames())
+                                       : QString(),
+                       mpClientData);
+        UpdateVisitTitle(nullptr);
         break;
     case mpPrintouts:
         title->setText(RS(rsprintoutstitle));
@@ -548,6 +572,11 @@ void TFormMain::focusPage(TMainPage page)
     case mpClientData:
         target = m_dataPage->findChild<QWidget*>(QStringLiteral("EditLastName"));
         break;
+    case mpVisit:
+        target = m_visitFrame->findChild<QWidget*>(QStringLiteral("EditVisitReason"));
+        if (!target || !target->isVisibleTo(this))
+            target = m_visitFrame->findChild<QWidget*>(QStringLiteral("EditVisitDescription"));
+        break;
     default:
         break;
     }
@@ -565,6 +594,7 @@ void TFormMain::RefreshPage()
         m_listPage->FillClientList(true);
         break;
     case mpClientData:
+        LoadVisitList(true);
         m_dataPage->FrameAttachments()->Refill();
         break;
     default:

@@ -24,6 +24,9 @@ class TClients;
 class TRuvoDatabase;
 class TRuvoLocalSettings;
 class TRuvoSettings;
+class TVisit;
+class TVisitFrame;
+class TVisits;
 
 enum TMainPage : int
 {
@@ -104,6 +107,30 @@ public:
     void ActionShowClientChangesExecute();
     void IdleTimerSaveClientTimer();
     void LabelFrontPageClientCountClick();
+
+    // --- visits ---
+    TVisits* Visits() const { return m_visits.get(); }
+    TVisitFrame* VisitFrame() const { return m_visitFrame; }
+    // Queries the current client's visits with the list's sort and deleted setting and fills the list.
+    void LoadVisitList(bool keepSelection);
+    void FillVisitList(bool keepSelection);
+    // Opens the visit (or, without one, the selected row's) on the visit page 10 ms later, outside the event that
+    // asked for it.
+    void SelectVisit(std::unique_ptr<TVisit> visit);
+    void UpdateVisitTitle(TVisitFrame* frame);
+    // A visit window stored its visit: the list shows it again when it is the current client's.
+    void VisitChanged(const TVisit& visit);
+    void ButtonSelectVisitClick();
+    void ButtonAddVisitClick();
+    void MenuItemCopyVisitClick();
+    void ListViewVisitsColumnClick(int column);
+    void CheckBoxShowDeletedVisitsChange();
+    void TimerSelectVisitTimer();
+    void ActionOpenVisitInNewWindowExecute();
+    void ActionShowVisitChangesExecute();
+    // The sort of the visit list: a visit query order and its direction (newest first at start).
+    int VisitSortColumn = 0;
+    bool VisitSortAscending = false;
     // The sort state of the client list: a search sort column and its direction.
     int ClientSortColumn = 1;
     bool ClientSortAscending = true;
@@ -140,6 +167,8 @@ private:
     void leavePage(TMainPage page);
     void focusPage(TMainPage page);
     void createClientPages();
+    void createVisitPage();
+    void closeVisitWindows();
     void setClientTabs(bool tabs);
     void fillClientPage(TClient& client);
 
@@ -149,6 +178,11 @@ private:
     std::unique_ptr<TRuvoSettings> m_settings;
     std::unique_ptr<TClients> m_clients;
     std::unique_ptr<TClient> m_currentClient;
+    std::unique_ptr<TVisits> m_visits;
+    std::unique_ptr<TVisit> m_pendingVisit;
+    TVisitFrame* m_visitFrame = nullptr;
+    QTimer* TimerSelectVisit = nullptr;
+    bool m_closing = false;
     bool m_loadingClient = true;
     bool m_savingClient = false;
     bool m_autosaveBusy = false;

@@ -16,6 +16,7 @@
 #include "ui_ClientListPage.h"
 #include "ui_MainForm.h"
 
+#include <QMenu>
 #include <QTimer>
 
 namespace {
@@ -54,6 +55,8 @@ void TFormMain::createClientPages()
     data.ButtonUndoClient->setDefaultAction(m_ui->ActionUndoChanges);
     data.ButtonPrintClient->setDefaultAction(m_ui->ActionPrintClient);
     data.ButtonCreateInvoice->setDefaultAction(m_ui->ActionClientCreateInvoice);
+    QMenu* visitPopup = m_dataPage->VisitPopup();
+    visitPopup->insertAction(visitPopup->actions().value(1), m_ui->ActionOpenVisitInNewWindow);
 }
 
 void TFormMain::setClientTabs(bool tabs)
@@ -113,7 +116,7 @@ void TFormMain::fillClientPage(TClient& client)
         m_dataPage->ScrollToTop();
     }
     UpdateClientTitle();
-    // The client's visit list is filled here when the visit pages arrive.
+    LoadVisitList(false);
     m_dataPage->FillDependents();
     m_dataPage->FrameAttachments()->SetOwner(m_database.get(), client.ID());
 }
