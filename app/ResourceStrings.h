@@ -102,6 +102,13 @@
     X(rsinvalidsearchdate, "Kentän \"%s\" päivämäärä \"%s\" ei ole kelvollinen. Korjaa tai tyhjennä se.") \
     X(rsvisitdatebegin, "Käynyt ajalla (alku)") \
     X(rsvisitdateend, "Käynyt ajalla (loppu)") \
+    X(rsbodyimage1, "Kehotausta 1") \
+    X(rsbodyimage2, "Kehotausta 2") \
+    X(rsbodyimageblank, "Ei taustaa") \
+    X(rsdrawcolor, "Piirtoväri") \
+    X(rsdrawmode, "Piirrä") \
+    X(rserasemode, "Pyyhi") \
+    X(rsclearimage, "Tyhjennä") \
     X(rsguardianisself, "Asiakas ei voi olla itsensä huoltaja.") \
     X(rsguardianisdependent, \
       "Valittu asiakas on tämän asiakkaan huollettava, joten hän ei voi olla tämän asiakkaan huoltaja.") \

@@ -3,6 +3,7 @@
 #include "app/ResourceStrings.h"
 #include "app/UtilsUnit.h"
 
+#include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -103,6 +104,19 @@ QString SaveFileName(QWidget* parent, const QString& caption, const QString& fil
         return nextFileName();
     }
     return QFileDialog::getSaveFileName(parent, caption, fileName, filter);
+}
+
+QColor ChooseColor(QWidget* parent, const QColor& initial)
+{
+    if (s_script) {
+        s_script->shown.append(QStringLiteral("ChooseColor"));
+        if (s_script->colors.empty())
+            return QColor();
+        const QColor colour = s_script->colors.front();
+        s_script->colors.pop_front();
+        return colour;
+    }
+    return QColorDialog::getColor(initial, parent);
 }
 
 void OpenWithSystem(const QString& path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +20,8 @@ QString OpenFileName(QWidget* parent, const QString& caption, const QString& fil
                      const QString& directory = QString());
 QString SaveFileName(QWidget* parent, const QString& caption, const QString& fileName,
                      const QString& filter = QString());
+// The colour dialog; an invalid colour when the user cancels.
+QColor ChooseColor(QWidget* parent, const QColor& initial);
 // Opens a file or folder with the program the desktop associates with it.
 void OpenWithSystem(const QString& path);
 
@@ -33,6 +36,7 @@ struct Script
     QStringList opened; // paths given to OpenWithSystem
     std::deque<bool> answers;
     std::deque<QString> fileNames;
+    std::deque<QColor> colors; // answers of ChooseColor; none left cancels
 };
 void SetScript(Script* script);
 Script* CurrentScript();

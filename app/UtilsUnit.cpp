@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QXmlStreamWriter>
 
 #include <openssl/evp.h>
 #include <openssl/sha.h>
@@ -191,6 +192,26 @@ QString NormalizeForSearch(const QString& s)
             kept.append(c);
     }
     return kept.toLower();
+}
+
+QString ChangeLogDocument(const QString& root, int id, const QList<TLoggedField>& fields)
+{
+    QString xml;
+    QXmlStreamWriter writer(&xml);
+    writer.writeStartElement(root);
+    writer.writeAttribute(QStringLiteral("id"), QString::number(id));
+    bool changed = false;
+    for (const TLoggedField& field : fields) {
+        if (field.oldText == field.newText)
+            continue;
+        writer.writeStartElement(field.name);
+        writer.writeAttribute(QStringLiteral("old"), field.oldText);
+        writer.writeAttribute(QStringLiteral("new"), field.newText);
+        writer.writeEndElement();
+        changed = true;
+    }
+    writer.writeEndElement();
+    return changed ? xml : QString();
 }
 
 QString AppendWithComma(const QString& a, const QString& b)

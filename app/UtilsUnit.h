@@ -58,6 +58,17 @@ QString AppendWithComma(const QString& a, const QString& b);
 // Fills "%s" and "%d" place holders in order, as the message texts are written.
 QString Format(const QString& pattern, const QStringList& args);
 
+// One field of a change-log document: its element name (the field in lower case), its remembered and current text.
+struct TLoggedField
+{
+    QString name;
+    QString oldText;
+    QString newText;
+};
+// The change-log document of a record ("client", "visit", "invoice" with its id): one element per field whose
+// texts differ, with the attributes "old" and "new". Empty when no field differs.
+QString ChangeLogDocument(const QString& root, int id, const QList<TLoggedField>& fields);
+
 template <typename T> void Swap(T& a, T& b)
 {
     std::swap(a, b);

@@ -4,7 +4,6 @@
 #include "storage/DatabaseUnit.h"
 
 #include <QDomDocument>
-#include <QXmlStreamWriter>
 
 namespace {
 
@@ -345,25 +344,13 @@ void TClient::WriteChangeLog()
         return;
     if (m_modified)
         Save();
-    QString xml;
-    QXmlStreamWriter writer(&xml);
-    writer.writeStartElement(QStringLiteral("client"));
-    writer.writeAttribute(QStringLiteral("id"), number(m_id));
-    bool changed = false;
+    QList<TLoggedField> fields;
     for (int i = 0; i < cfCount; ++i) {
         const auto field = TClientField(i);
-        const QString oldText = logText(m_remembered, field);
-        const QString newText = logText(m_values, field);
-        if (oldText == newText)
-            continue;
-        writer.writeStartElement(ClientFieldName(field).toLower());
-        writer.writeAttribute(QStringLiteral("old"), oldText);
-        writer.writeAttribute(QStringLiteral("new"), newText);
-        writer.writeEndElement();
-        changed = true;
+        fields.append({ClientFieldName(field).toLower(), logText(m_remembered, field), logText(m_values, field)});
     }
-    writer.writeEndElement();
-    if (!changed)
+    const QString xml = ChangeLogDocument(QStringLiteral("client"), m_id, fields);
+    if (xml.isEmpty())
         return;
     m_database.Query(QLatin1String("insert into ClientChangeLog (ClientID, Data) values ('") + number(m_id) +
                      QLatin1String("', ") + quoted(xml) + QLatin1Char(')'));

@@ -5,7 +5,6 @@
 #include "visits/VisitTypeUnit.h"
 
 #include <QDomDocument>
-#include <QXmlStreamWriter>
 
 #include <optional>
 
@@ -390,25 +389,13 @@ void TVisit::WriteChangeLog()
         return;
     if (m_modified)
         Save();
-    QString xml;
-    QXmlStreamWriter writer(&xml);
-    writer.writeStartElement(QStringLiteral("visit"));
-    writer.writeAttribute(QStringLiteral("id"), number(m_id));
-    bool changed = false;
+    QList<TLoggedField> fields;
     for (int i = 0; i < vcCount; ++i) {
         const auto column = TVisitColumn(i);
-        const QString oldText = logText(m_remembered, column);
-        const QString newText = logText(m_values, column);
-        if (oldText == newText)
-            continue;
-        writer.writeStartElement(VisitColumnName(column).toLower());
-        writer.writeAttribute(QStringLiteral("old"), oldText);
-        writer.writeAttribute(QStringLiteral("new"), newText);
-        writer.writeEndElement();
-        changed = true;
+        fields.append({VisitColumnName(column).toLower(), logText(m_remembered, column), logText(m_values, column)});
     }
-    writer.writeEndElement();
-    if (!changed)
+    const QString xml = ChangeLogDocument(QStringLiteral("visit"), m_id, fields);
+    if (xml.isEmpty())
         return;
     m_database.Query(QLatin1String("insert into VisitChangeLog (VisitID, Data) values ('") + number(m_id) +
                      QLatin1String("', ") + quoted(xml) + QLatin1Char(')'));
