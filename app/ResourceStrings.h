@@ -109,6 +109,23 @@
     X(rsdrawmode, "Piirrä") \
     X(rserasemode, "Pyyhi") \
     X(rsclearimage, "Tyhjennä") \
+    X(rsinvoicestatusunsent, "Lähettämättä") \
+    X(rsinvoicestatussent, "Lähetetty") \
+    X(rsinvoicestatusfirstreminder, "1. huomautus") \
+    X(rsinvoicestatussecondreminder, "2. huomautus") \
+    X(rsinvoicestatusincollection, "Perinnässä") \
+    X(rsinvoicestatuspaid, "Maksettu") \
+    X(rsinvoicestatusannulled, "Mitätöity") \
+    X(rsinvoicesearchstatusopen, "Avoimet") \
+    X(rsinvoicesearchstatusall, "Kaikki") \
+    X(rsinvoicesearchstatusunsent, "Lähettämättömät") \
+    X(rsinvoicesearchstatussent, "Lähetetyt") \
+    X(rsinvoicesearchstatusonlyoverduesent, "Vain myöhässä olevat lähetetyt") \
+    X(rsinvoicesearchstatusreminded, "Muistutetut") \
+    X(rsinvoicesearchstatusincollection, "Perintään siirretyt") \
+    X(rsinvoicesearchstatuspaid, "Maksetut") \
+    X(rsinvalidinvoicenumber, "Virheellinen laskun numero.") \
+    X(rsnoinvoicablevisits, "Ei laskutettavia käyntejä") \
     X(rsguardianisself, "Asiakas ei voi olla itsensä huoltaja.") \
     X(rsguardianisdependent, \
       "Valittu asiakas on tämän asiakkaan huollettava, joten hän ei voi olla tämän asiakkaan huoltaja.") \

@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <limits>
 
 ERuvoError::ERuvoError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8())
 {}
@@ -246,6 +247,20 @@ QString Format(const QString& pattern, const QStringList& args)
         result += c;
     }
     return result;
+}
+
+int DecimalTextToHundredths(const QString& text)
+{
+    bool ok = false;
+    const double value = QLocale().toDouble(text, &ok);
+    if (!ok || !std::isfinite(value))
+        return 0;
+    // The binary value of a typed decimal lies a hair off it (0,29 is 0,28999...): rounded to a millionth of a
+    // hundredth first, the truncation takes the digits as typed.
+    const double hundredths = std::trunc(std::round(value * 1e8) / 1e6);
+    if (hundredths > std::numeric_limits<int>::max() || hundredths < std::numeric_limits<int>::min())
+        return 0;
+    return int(hundredths);
 }
 
 // --- Base64, pictures, files ----------------------------------------------------------------------

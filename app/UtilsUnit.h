@@ -57,6 +57,9 @@ QString NormalizeForSearch(const QString& s);
 QString AppendWithComma(const QString& a, const QString& b);
 // Fills "%s" and "%d" place holders in order, as the message texts are written.
 QString Format(const QString& pattern, const QStringList& args);
+// An amount typed as a decimal number in the user's locale, in hundredths (cents, hundredths of a percent),
+// truncated toward zero; a text that is not a number, or too large a number, gives 0.
+int DecimalTextToHundredths(const QString& text);
 
 // One field of a change-log document: its element name (the field in lower case), its remembered and current text.
 struct TLoggedField
