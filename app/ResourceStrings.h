@@ -102,6 +102,10 @@
     X(rsinvalidsearchdate, "Kentän \"%s\" päivämäärä \"%s\" ei ole kelvollinen. Korjaa tai tyhjennä se.") \
     X(rsvisitdatebegin, "Käynyt ajalla (alku)") \
     X(rsvisitdateend, "Käynyt ajalla (loppu)") \
+    X(rsvisithistory, "Käynnin %d muutoshistoria") \
+    X(rsselectrowfirst, "Valitse rivi ensin") \
+    X(rsvisitdescription, "Kuvaus (laskulla)") \
+    X(rssamevisittype, "(sama)") \
     X(rsbodyimage1, "Kehotausta 1") \
     X(rsbodyimage2, "Kehotausta 2") \
     X(rsbodyimageblank, "Ei taustaa") \

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDomDocument>
 #include <QFile>
 #include <QImage>
 #include <QLocale>
@@ -488,4 +489,29 @@ void TRuvoStringList::ParseDelimited(const QString& text)
             i = end;
         }
     } while (i < length);
+}
+
+// --- change logs ----------------------------------------------------------------------------------
+
+QString ChangeLogText(const QString& xml, const QString& arrow)
+{
+    QDomDocument document;
+    if (!document.setContent(xml))
+        return QString();
+    QString text;
+    for (QDomElement element = document.documentElement().firstChildElement(); !element.isNull();
+         element = element.nextSiblingElement()) {
+        text += QLatin1Char(' ') + element.tagName() + QLatin1String(": ") + element.attribute(QStringLiteral("old")) +
+                arrow + element.attribute(QStringLiteral("new")) + QLatin1String(" \r\n");
+    }
+    return text;
+}
+
+// --- amounts --------------------------------------------------------------------------------------
+
+QString HundredthsToDecimalText(int value)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value / 100.0, 'f', QLocale::FloatingPointShortest);
 }

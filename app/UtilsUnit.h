@@ -125,3 +125,14 @@ public:
 
     void ParseDelimited(const QString& text);
 };
+
+// --- change logs ----------------------------------------------------------------------------------
+
+// The readable lines of a change-log document: for each changed field, in document order, " " + name + ": " +
+// old value + arrow + new value + " " and CR LF. Empty when the document does not parse.
+QString ChangeLogText(const QString& xml, const QString& arrow);
+
+// --- amounts --------------------------------------------------------------------------------------
+
+// Hundredths as the shortest decimal number of the user's locale, without group separators ("12,5" for 1250).
+QString HundredthsToDecimalText(int value);

@@ -2,14 +2,10 @@
 
 #include "app/ResourceStrings.h"
 #include "clients/ClientUnit.h"
+#include "controls/ChangeHistoryList.h"
+#include "controls/RuvoComponents.h"
 
 #include "ui_ClientChangesUnit.h"
-
-namespace {
-
-constexpr int kShownLines = 4;
-
-} // namespace
 
 TFormClientChanges::TFormClientChanges(QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::TFormClientChanges>())
@@ -17,6 +13,7 @@ TFormClientChanges::TFormClientChanges(QWidget* parent)
     m_ui->setupUi(this);
     m_ui->ListViewChanges->setColumnWidth(0, 130);
     m_ui->ListViewChanges->setColumnWidth(1, 80);
+    SelectFocusedRowOnFirstKey(m_ui->ListViewChanges);
     connect(m_ui->ButtonClose, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_ui->ListViewChanges, &QTreeWidget::itemSelectionChanged, this,
             &TFormClientChanges::ListViewChangesSelectItem);
@@ -33,19 +30,8 @@ void TFormClientChanges::Fill(TClient& client)
     m_ui->EditChanged->setText(DateTimeToText(client.ChangeDate()));
     m_ui->EditAddedBy->clear();
     setWindowTitle(RSFormat(rsclienthistory, {QString::number(client.ID())}));
-    for (const TClientChange& change : client.Changes()) {
-        auto* row = new QTreeWidgetItem(m_ui->ListViewChanges);
-        const QString summary = ClientChangeSummary(change.Data);
-        // A row shows the first lines; the memo below shows all of the chosen one. Every column reads from the top.
-        const QStringList lines = summary.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-        row->setText(0, DateTimeToText(change.Date));
-        row->setText(2, lines.size() > kShownLines
-                            ? lines.mid(0, kShownLines).join(QStringLiteral("\r\n")) + QStringLiteral(" …")
-                            : summary);
-        row->setData(2, Qt::UserRole, summary);
-        for (int column = 0; column < 3; ++column)
-            row->setTextAlignment(column, Qt::AlignLeft | Qt::AlignTop);
-    }
+    for (const TClientChange& change : client.Changes())
+        AddChangeHistoryRow(m_ui->ListViewChanges, change.Date, QString(), ClientChangeSummary(change.Data));
 }
 
 int TFormClientChanges::Execute(TClient& client)
@@ -56,7 +42,5 @@ int TFormClientChanges::Execute(TClient& client)
 
 void TFormClientChanges::ListViewChangesSelectItem()
 {
-    const QList<QTreeWidgetItem*> selected = m_ui->ListViewChanges->selectedItems();
-    m_ui->MemoChanges->setPlainText(selected.isEmpty() ? QString()
-                                                       : selected.first()->data(2, Qt::UserRole).toString());
+    m_ui->MemoChanges->setPlainText(SelectedChangeHistoryText(m_ui->ListViewChanges));
 }

@@ -3,8 +3,6 @@
 #include "app/ResourceStrings.h"
 #include "storage/DatabaseUnit.h"
 
-#include <QDomDocument>
-
 namespace {
 
 const char* const kFieldNames[cfCount] = {
@@ -117,17 +115,7 @@ QStringList BloodTypeItems()
 
 QString ClientChangeSummary(const QString& xml)
 {
-    QDomDocument document;
-    if (!document.setContent(xml))
-        return QString();
-    QString summary;
-    for (QDomElement element = document.documentElement().firstChildElement(); !element.isNull();
-         element = element.nextSiblingElement()) {
-        summary += QLatin1Char(' ') + element.tagName() + QLatin1String(": ") +
-                   element.attribute(QStringLiteral("old")) + QLatin1String(" --> ") +
-                   element.attribute(QStringLiteral("new")) + QLatin1String(" \r\n");
-    }
-    return summary;
+    return ChangeLogText(xml, QStringLiteral(" --> "));
 }
 
 // --- TClient --------------------------------------------------------------------------------------

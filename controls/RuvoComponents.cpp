@@ -2,6 +2,7 @@
 
 #include "app/ResourceStrings.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCalendarWidget>
@@ -536,4 +537,49 @@ void TRuvoDateEdit::showCalendar()
 void TRuvoDateEdit::wheelEvent(QWheelEvent* event)
 {
     forwardWheel(this, event);
+}
+
+// --- lists ----------------------------------------------------------------------------------------
+
+namespace {
+
+class SelectFocusedRowFilter final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            break;
+        default:
+            return false;
+        }
+        auto* view = static_cast<QAbstractItemView*>(watched);
+        if (!view->model() || !view->selectionModel() || view->selectionModel()->hasSelection())
+            return false;
+        QModelIndex index = view->currentIndex();
+        if (!index.isValid())
+            index = view->model()->index(0, 0, view->rootIndex());
+        if (!index.isValid())
+            return false;
+        view->setCurrentIndex(index);
+        return true;
+    }
+};
+
+} // namespace
+
+void SelectFocusedRowOnFirstKey(QAbstractItemView* view)
+{
+    view->installEventFilter(new SelectFocusedRowFilter(view));
 }

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 
+class QAbstractItemView;
 class QButtonGroup;
 class QCalendarWidget;
 class QToolButton;
@@ -192,3 +193,7 @@ private:
     TRuvoEdit* m_edit;
     QToolButton* m_button;
 };
+
+// A list shows the keyboard focus on its first row before any row is selected. With this, the first moving key
+// (arrows, Home, End, page keys) selects the row the focus stands on instead of moving past it.
+void SelectFocusedRowOnFirstKey(QAbstractItemView* view);

@@ -5,6 +5,9 @@
 #include "clients/GuardianSelectionUnit.h"
 #include "mainwindow/AboutUnit.h"
 #include "mainwindow/InputQueryUnit.h"
+#include "visits/CopyVisitFieldsUnit.h"
+#include "visits/VisitChangesUnit.h"
+#include "visits/VisitTypeDialogUnit.h"
 
 TRuvoForms& Forms()
 {
@@ -21,6 +24,9 @@ void CreateForms(QWidget* mainWindow)
     forms.FormAbout = new TFormAbout(mainWindow);
     forms.FormGuardianSelection = new TFormGuardianSelection(mainWindow);
     forms.AttachmentDialog = new TAttachmentDialog(mainWindow);
+    forms.FormVisitChanges = new TFormVisitChanges(mainWindow);
+    forms.FormCopyVisitFields = new TFormCopyVisitFields(mainWindow);
+    forms.FormVisitType = new TFormVisitType(mainWindow);
 }
 
 void InitRuvoResources()

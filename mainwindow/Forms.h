@@ -6,8 +6,11 @@ class QWidget;
 class TAttachmentDialog;
 class TFormAbout;
 class TFormClientChanges;
+class TFormCopyVisitFields;
 class TFormGuardianSelection;
 class TFormInputQuery;
+class TFormVisitChanges;
+class TFormVisitType;
 
 // The dialogs that exist once for the whole run, created after the main window.
 struct TRuvoForms
@@ -17,6 +20,9 @@ struct TRuvoForms
     QPointer<TFormAbout> FormAbout;
     QPointer<TFormGuardianSelection> FormGuardianSelection;
     QPointer<TAttachmentDialog> AttachmentDialog;
+    QPointer<TFormVisitChanges> FormVisitChanges;
+    QPointer<TFormCopyVisitFields> FormCopyVisitFields;
+    QPointer<TFormVisitType> FormVisitType;
 };
 
 TRuvoForms& Forms();

@@ -115,9 +115,8 @@ void TestClientDialogs::historySummary()
     });
     m_history->Execute(client);
     client.Delete();
-    const QString expected =
-        QStringLiteral(" occupation:  --> Kokki \r\n phone:  --> 040 1 \r\n email:  --> x@y.fi \r\n");
-    QCOMPARE(cell, expected);
+    // The cell leaves out the closing line break, which would show as an empty line.
+    QCOMPARE(cell, QStringLiteral(" occupation:  --> Kokki \r\n phone:  --> 040 1 \r\n email:  --> x@y.fi "));
     QCOMPARE(memo.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 3);
 }
 
