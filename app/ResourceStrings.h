@@ -85,6 +85,24 @@
     X(rsclienthistory, "Asiakkaan %d muutoshistoria") \
     X(rsdeleted, "poistettu") \
     X(rsclienttitle, "Asiakastiedot") \
+    X(rsreportloadfailed, "Raportin lataus epäonnistui") \
+    X(rspreviewtitle, "Esikatselu") \
+    X(rspreviewfirstpage, "Ensimmäinen") \
+    X(rspreviewpreviouspage, "Edellinen") \
+    X(rspreviewnextpage, "Seuraava") \
+    X(rspreviewlastpage, "Viimeinen") \
+    X(rspreviewpage, "Sivu %d / %d") \
+    X(rspreviewzoom, "Suu&rennos") \
+    X(rspreviewwholepage, "Koko sivu") \
+    X(rspreviewpagewidth, "Sivun leveys") \
+    X(rspreviewprint, "&Tulosta...") \
+    X(rspreviewsavepdf, "Tallenna &PDF...") \
+    X(rspreviewclose, "S&ulje") \
+    X(rspreviewsavepdftitle, "Tallenna PDF-tiedostona") \
+    X(rspreviewpdffilter, "PDF-tiedostot (*.pdf)") \
+    X(rspreviewdefaultfilename, "Raportti") \
+    X(rspreviewpdfsavefailed, "PDF-tiedoston tallennus epäonnistui") \
+    X(rspreviewprintfailed, "Tulostus epäonnistui") \
     X(rssizebytes, "B") \
     X(rssizekilobytes, "kB") \
     X(rssizemegabytes, "MB") \
