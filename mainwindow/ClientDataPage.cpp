@@ -1,10 +1,10 @@
 #include "mainwindow/ClientDataPage.h"
 
 #include "app/RuvoApplication.h"
+#include "app/UiText.h"
 #include "app/UserDialogs.h"
 #include "attachments/AttachmentFrameUnit.h"
 #include "clients/ClientUnit.h"
-#include "app/UiText.h"
 #include "clients/GuardianSelectionUnit.h"
 #include "controls/RuvoListModel.h"
 #include "mainwindow/Forms.h"
@@ -172,9 +172,8 @@ int ClientDataPage::SelectedVisitID() const
 void ClientDataPage::SelectVisitRow(int row)
 {
     // The current index sits on a shown column, so that the keys move it together with the selection.
-    m_ui->ListViewVisits->selectionModel()->setCurrentIndex(m_visitModel->index(row, 2),
-                                                             QItemSelectionModel::ClearAndSelect |
-                                                                 QItemSelectionModel::Rows);
+    m_ui->ListViewVisits->selectionModel()->setCurrentIndex(
+        m_visitModel->index(row, 2), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 ClientDataPage::~ClientDataPage() = default;

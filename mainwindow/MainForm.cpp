@@ -13,11 +13,11 @@
 #include "mainwindow/Forms.h"
 #include "mainwindow/FrontPage.h"
 #include "mainwindow/InputQueryUnit.h"
-#include "visits/VisitFrameUnit.h"
-#include "visits/VisitUnit.h"
 #include "storage/DatabaseSchema.h"
 #include "storage/DatabaseUnit.h"
 #include "storage/SettingsUnit.h"
+#include "visits/VisitFrameUnit.h"
+#include "visits/VisitUnit.h"
 
 #include "ui_FrontPage.h"
 #include "ui_MainForm.h"
@@ -110,8 +110,8 @@ void TFormMain::FormCreate()
     m_ui->PanelRight->addWidget(m_frontPage);
     createClientPages();
     createVisitPage();
-    for (const char* name : {"ScrollBoxReports", "PanelInvoiceSearch", "PanelInvoiceList", "PanelInvoiceData",
-                             "PanelSettings"})
+    for (const char* name :
+         {"ScrollBoxReports", "PanelInvoiceSearch", "PanelInvoiceList", "PanelInvoiceData", "PanelSettings"})
         m_ui->PanelRight->addWidget(emptyPage(name, m_ui->PanelRight));
     connectActions();
 

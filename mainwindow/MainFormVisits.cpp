@@ -150,7 +150,8 @@ void TFormMain::ActionOpenVisitInNewWindowExecute()
     if (row < 0 || !m_currentClient)
         return;
     std::unique_ptr<TVisit> visit = m_visits->GetByID(m_dataPage->VisitModel().Row(row).value(1).toInt());
-    auto* window = new TVisitForm(*m_database, *m_localSettings, [this](const TVisit& v) { VisitChanged(v); }, this);
+    auto* window = new TVisitForm(
+        *m_database, *m_localSettings, [this](const TVisit& v) { VisitChanged(v); }, this);
     window->Frame()->OnStatus = [this](const QString& text) { ShowStatus(text); };
     window->Frame()->SetDrawColor(m_visitFrame->DrawColor());
     window->Show(AppendWithComma(m_currentClient->LastName(), m_currentClient->FirstNames()), std::move(visit));

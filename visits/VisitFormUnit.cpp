@@ -15,8 +15,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-TVisitForm::TVisitForm(TRuvoDatabase& database, TRuvoLocalSettings& settings,
-                       std::function<void(const TVisit&)> closed, QWidget* parent)
+TVisitForm::TVisitForm(TRuvoDatabase& database, TRuvoLocalSettings& settings, std::function<void(const TVisit&)> closed,
+                       QWidget* parent)
     : QWidget(parent, Qt::Window), m_database(database), m_settings(settings), m_closed(std::move(closed)),
       m_frame(new TVisitFrame(this))
 {

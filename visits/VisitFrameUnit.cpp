@@ -2,6 +2,7 @@
 
 #include "app/ResourceStrings.h"
 #include "app/RuvoApplication.h"
+#include "app/UiText.h"
 #include "attachments/AttachmentFrameUnit.h"
 #include "controls/RuvoComponents.h"
 #include "mainwindow/Forms.h"
@@ -504,8 +505,7 @@ void TVisitFrame::layoutPanel(QWidget* panel, const TVisitFieldList& list, bool 
     panel->resize(width, y);
 }
 
-void TVisitFrame::LayoutFields(const TVisitFieldList& list1, const TVisitFieldList& list2,
-                               const TVisitFieldList& list3)
+void TVisitFrame::LayoutFields(const TVisitFieldList& list1, const TVisitFieldList& list2, const TVisitFieldList& list3)
 {
     if (!m_settings)
         return;
@@ -614,9 +614,7 @@ void TVisitFrame::ComboBoxVisitFormTypeChange()
     if (row < 0 || row >= types.Count())
         return;
     const std::unique_ptr<TVisitType> type = types.Get(row);
-    withFlag(m_updating, true, [&] {
-        LayoutFields(type->Fields1(), type->Fields2(), type->Fields3());
-    });
+    withFlag(m_updating, true, [&] { LayoutFields(type->Fields1(), type->Fields2(), type->Fields3()); });
     UpdateFillHeights();
     m_visit->SetDisplayFields1(type->Fields1());
     m_visit->SetDisplayFields2(type->Fields2());

@@ -17,7 +17,9 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeView>
 
@@ -235,8 +237,7 @@ void TestVisitPages::separateWindowUpdatesTheList()
     TVisitForm* window = m_form->findChild<TVisitForm*>();
     QVERIFY(window);
     QVERIFY(window->isVisible());
-    QCOMPARE(window->windowTitle(), QStringLiteral("Käynti - Aalto, Aino - ") +
-                                        DateToText(EncodeDate(2026, 1, 10)));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Käynti - Aalto, Aino - ") + DateToText(EncodeDate(2026, 1, 10)));
     child<QLineEdit>(window, "EditVisitReason")->setText(QStringLiteral("Niska, uusi"));
     QPointer<TVisitForm> closing = window;
     window->close();

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -104,10 +105,12 @@ std::unique_ptr<TVisit> TestVisitFrame::newVisit(int formType)
 {
     auto visit = std::make_unique<TVisit>(*m_db, -1, m_client);
     if (formType >= 0) {
+        // As an older version left it: no lists, and the description the upgrade gave its form type.
         m_db->ExecSQL(QStringLiteral("update Visit set FormType=%1, DisplayFields1='', DisplayFields2='', "
-                                     "DisplayFields3='' where ID=%2")
+                                     "DisplayFields3='', Description='%3' where ID=%2")
                           .arg(formType)
-                          .arg(visit->ID()));
+                          .arg(visit->ID())
+                          .arg(SQLQuote(FormTypeDescription(formType))));
         const int id = visit->ID();
         visit.reset();
         visit = std::make_unique<TVisit>(*m_db, id);
@@ -133,7 +136,8 @@ void TestVisitFrame::legacyLayout_data()
     QTest::newRow("adult subsequent visit") << 2
                                             << "vfDate,vfPainAssessment,vfVisitReason,vfInterview,vfExamination,"
                                                "vfTreatment,vfChanges,vfPayment,vfImage";
-    QTest::newRow("animal") << 4 << "vfDate,vfVisitReason,vfAgeWeightHeight,vfInterview,vfExamination,vfPayment";
+    QTest::newRow("animal, first visit")
+        << 6 << "vfDate,vfVisitReason,vfAgeWeightHeight,vfInterview,vfExamination,vfPayment";
 }
 
 void TestVisitFrame::legacyLayout()
@@ -149,27 +153,13 @@ void TestVisitFrame::legacyLayout()
     QWidget* panel = w<QWidget>("PanelVisit1");
     int lastTop = -1;
     for (const TVisitFieldType field : expected) {
-        const char* names[] = {"PanelVisitDate",
-                               "EditVisitPainAssessment",
-                               "EditVisitReason",
-                               "MemoVisitHistory",
-                               "MemoVisitIrritatingFactors",
-                               "MemoVisitMitigatingFactors",
-                               "MemoVisitExamination",
-                               "MemoVisitInterview",
-                               "MemoVisitSignificantFindings",
-                               "PanelImages",
-                               "PanelVisitAgeHeightWeight",
-                               "PanelVisitPayment",
-                               "MemoVisitDiagnosis",
-                               "MemoVisitPrognosis",
-                               "MemoVisitPlan",
-                               "MemoVisitTreatment",
-                               "MemoVisitAdditionalInfo",
-                               "MemoVisitSpecialConsiderations",
-                               "MemoVisitEtiology",
-                               "MemoVisitChanges",
-                               "MemoVisitSummary"};
+        const char* names[] = {"PanelVisitDate",       "EditVisitPainAssessment",    "EditVisitReason",
+                               "MemoVisitHistory",     "MemoVisitIrritatingFactors", "MemoVisitMitigatingFactors",
+                               "MemoVisitExamination", "MemoVisitInterview",         "MemoVisitSignificantFindings",
+                               "PanelImages",          "PanelVisitAgeHeightWeight",  "PanelVisitPayment",
+                               "MemoVisitDiagnosis",   "MemoVisitPrognosis",         "MemoVisitPlan",
+                               "MemoVisitTreatment",   "MemoVisitAdditionalInfo",    "MemoVisitSpecialConsiderations",
+                               "MemoVisitEtiology",    "MemoVisitChanges",           "MemoVisitSummary"};
         QWidget* control = w<QWidget>(names[field]);
         QVERIFY2(control->parentWidget() == panel && control->isVisibleTo(panel), names[field]);
         QVERIFY2(control->y() > lastTop, names[field]);
@@ -211,7 +201,12 @@ void TestVisitFrame::typeChangeHidesFieldsOnEveryTab()
     std::unique_ptr<TVisit> visit = newVisit();
     const int id = visit->ID();
     open(std::move(visit));
-    QVERIFY(w<QWidget>("MemoVisitSummary")->isVisibleTo(m_frame.get()));
+    // Shown on its tab's panel, whichever tab is in front.
+    auto shown = [this](const char* name) {
+        QWidget* control = w<QWidget>(name);
+        return control->isVisibleTo(control->parentWidget());
+    };
+    QVERIFY(shown("MemoVisitSummary"));
     // "Eläin, ensimmäinen käynti": no summary memo in its lists but on the summary tab; fee 48 € 50 snt.
     TVisitTypes types(*m_db);
     types.Select(true);
@@ -228,9 +223,10 @@ void TestVisitFrame::typeChangeHidesFieldsOnEveryTab()
     auto* combo = w<QComboBox>("ComboBoxVisitFormType");
     combo->setCurrentIndex(animal);
     emit combo->activated(animal);
-    QVERIFY(!w<QWidget>("MemoVisitSummary")->isVisibleTo(m_frame.get()));
-    QVERIFY(!w<QWidget>("EditVisitPainAssessment")->isVisibleTo(m_frame.get()));
-    QVERIFY(w<QWidget>("PanelVisitAgeHeightWeight")->isVisibleTo(m_frame.get()));
+    QVERIFY(!shown("MemoVisitSummary"));
+    QVERIFY(!shown("EditVisitPainAssessment"));
+    QVERIFY(shown("PanelVisitAgeHeightWeight"));
+    QVERIFY(shown("MemoVisitTreatment")); // on the second tab
     QCOMPARE(w<QLineEdit>("EditVisitPayment")->text(), QStringLiteral("48"));
     QCOMPARE(m_frame->Visit()->Payment(), 4800); // whole units, as the editor works
     QCOMPARE(m_frame->Visit()->PaymentVAT(), 2400);
@@ -432,7 +428,7 @@ void TestVisitFrame::visitWindowPlacement()
         for (int i = 0; i < 5; ++i)
             m_settings->SetValue(QLatin1String(keys[i]), v[i].toInt());
     }
-    auto* window = new TVisitForm(*m_db, *m_settings, nullptr);
+    QPointer<TVisitForm> window = new TVisitForm(*m_db, *m_settings, nullptr);
     window->Show(QStringLiteral("Aalto, Aino"), newVisit());
     QCOMPARE(window->windowTitle(), QStringLiteral("Käynti - Aalto, Aino - ") + DateToText(Today()));
     QCOMPARE(window->isMaximized() || window->windowState().testFlag(Qt::WindowMaximized), maximised);
@@ -446,6 +442,7 @@ void TestVisitFrame::visitWindowPlacement()
             QCOMPARE(window->pos(), expected.topLeft());
     }
     window->close();
+    QTRY_VERIFY(window.isNull()); // freed, with its visit, before the database goes
 }
 
 void TestVisitFrame::visitWindowKeysAndClose()
