@@ -91,6 +91,7 @@
       "Suurten liitetiedostojen käsittely on hidasta ja kasvattaa varmuuskopion kokoa huomattavasti. Jatketaanko silti?") \
     X(rsdeleteattachment, "Poista liite")                                                                                 \
     X(rsdeleteattachmentprompt, "Poistetaanko liitetiedosto? Liitetiedoston poistoa ei voi perua.")                       \
+    X(rsattachmenttoolarge, "Tiedosto on liian suuri tallennettavaksi tietokantaan. Suurin mahdollinen koko on %s.")      \
     X(rslastbackup, "Viimeisin varmuuskopio luotu %s")                                                                    \
     X(rsnobackup,                                                                                                         \
       "Tietokannasta ei ole vielä luotu yhtään varmuuskopiota. Säännöllinen varmuuskopiointi turvaa tietojen säilymisen.")

@@ -26,6 +26,7 @@ private slots:
     void deleteAsks();
     void saveToChosenPath();
     void openWritesPrivateCopy();
+    void tooLargeRefusedFirst();
     void nothingSelected();
 
 private:
@@ -190,6 +191,24 @@ void TestAttachmentFrame::openWritesPrivateCopy()
     const QFileInfo folder(QFileInfo(opened[1]).absolutePath());
     QCOMPARE(folder.ownerId(), getuid());
     QVERIFY(!(folder.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther)));
+}
+
+void TestAttachmentFrame::tooLargeRefusedFirst()
+{
+    // Sparse: the size is enough, its bytes are never read.
+    const QString path = m_dir.filePath(QStringLiteral("levykuva.iso"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(file.resize(qint64(800) * 1000 * 1000));
+    }
+    m_dialogs->script.answers = {true};
+    add(path, QStringLiteral("liian iso"));
+    QFile::remove(path);
+    QCOMPARE(m_dialogs->script.shown,
+             QStringList{QStringLiteral("Suuri liitetiedosto: Tiedosto on liian suuri tallennettavaksi "
+                                        "tietokantaan. Suurin mahdollinen koko on 715 MB.")});
+    QCOMPARE(list()->topLevelItemCount(), 0);
 }
 
 void TestAttachmentFrame::nothingSelected()
