@@ -92,6 +92,9 @@
     X(rsdeleteattachment, "Poista liite")                                                                                 \
     X(rsdeleteattachmentprompt, "Poistetaanko liitetiedosto? Liitetiedoston poistoa ei voi perua.")                       \
     X(rsattachmenttoolarge, "Tiedosto on liian suuri tallennettavaksi tietokantaan. Suurin mahdollinen koko on %s.")      \
+    X(rsopenattachment, "Avaa liite")                                                                                     \
+    X(rsattachmentopenfailed,                                                                                             \
+      "Liitetiedostoa ei voitu avata. Tiedostotyypille ei ehkä ole ohjelmaa. Kopio on tallennettu tiedostoon %s")         \
     X(rslastbackup, "Viimeisin varmuuskopio luotu %s")                                                                    \
     X(rsnobackup,                                                                                                         \
       "Tietokannasta ei ole vielä luotu yhtään varmuuskopiota. Säännöllinen varmuuskopiointi turvaa tietojen säilymisen.")

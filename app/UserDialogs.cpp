@@ -105,13 +105,13 @@ QString SaveFileName(QWidget* parent, const QString& caption, const QString& fil
     return QFileDialog::getSaveFileName(parent, caption, fileName, filter);
 }
 
-void OpenWithSystem(const QString& path)
+bool OpenWithSystem(const QString& path)
 {
     if (s_script) {
         s_script->opened.append(path);
-        return;
+        return !s_script->openFails;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 void InstallCoreHooks()

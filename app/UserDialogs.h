@@ -19,8 +19,8 @@ QString OpenFileName(QWidget* parent, const QString& caption, const QString& fil
                      const QString& directory = QString());
 QString SaveFileName(QWidget* parent, const QString& caption, const QString& fileName,
                      const QString& filter = QString());
-// Opens a file or folder with the program the desktop associates with it.
-void OpenWithSystem(const QString& path);
+// Opens a file or folder with the program the desktop associates with it; false when none could be started.
+bool OpenWithSystem(const QString& path);
 
 // Installs these dialogs as the core's way of talking to the user.
 void InstallCoreHooks();
@@ -31,6 +31,8 @@ struct Script
 {
     QStringList shown;  // "caption: text" of every box and question, in order
     QStringList opened; // paths given to OpenWithSystem
+    // OpenWithSystem answers that no program opened the path.
+    bool openFails = false;
     std::deque<bool> answers;
     std::deque<QString> fileNames;
 };

@@ -9,6 +9,7 @@
 #include "ui_AttachmentFrameUnit.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -164,5 +165,8 @@ void TFrameAttachments::ButtonOpenClick()
         BusyCursor busy;
         m_attachments->SaveToFile(m_attachments->ID(index), path);
     }
-    UserDialogs::OpenWithSystem(path);
+    // Without a program for the file's type nothing would open: say so, and where the copy is.
+    if (!UserDialogs::OpenWithSystem(path))
+        UserDialogs::Error(this, RS(rsopenattachment),
+                           RSFormat(rsattachmentopenfailed, {QDir::toNativeSeparators(path)}));
 }
