@@ -4,6 +4,7 @@
 #include "storage/DatabaseUnit.h"
 
 #include <QFile>
+#include <QtEndian>
 
 #include <algorithm>
 #include <array>
@@ -197,7 +198,8 @@ public:
 
 private:
 #if defined(__SSE2__)
-    // Sixteen characters into twelve bytes; false, with nothing written, when one is outside the alphabet.
+    // Sixteen characters into twelve bytes (and one byte of room after them); false, with nothing written, when one
+    // is outside the alphabet.
     static bool decode16(const uchar* in, char* out)
     {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
@@ -225,10 +227,10 @@ private:
             _mm_or_si128(_mm_slli_epi16(_mm_and_si128(values, _mm_set1_epi16(0x00ff)), 6), _mm_srli_epi16(values, 8));
         alignas(16) quint32 groups[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(groups), _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000)));
+        // Four bytes each, the fourth written over by the next group or left in the byte of room after the piece.
         for (const quint32 group : groups) {
-            *out++ = char(group >> 16);
-            *out++ = char(group >> 8);
-            *out++ = char(group);
+            qToBigEndian(group << 8, out);
+            out += 3;
         }
         return true;
     }
