@@ -85,6 +85,10 @@
     X(rsclienthistory, "Asiakkaan %d muutoshistoria") \
     X(rsdeleted, "poistettu") \
     X(rsclienttitle, "Asiakastiedot") \
+    X(rsattachmenttoolarge, "Tiedosto on liian suuri tallennettavaksi tietokantaan. Suurin mahdollinen koko on %s.") \
+    X(rsopenattachment, "Avaa liite") \
+    X(rsattachmentopenfailed, \
+      "Liitetiedostoa ei voitu avata. Tiedostotyypille ei ehkä ole ohjelmaa. Kopio on tallennettu tiedostoon %s") \
     X(rsreportloadfailed, "Raportin lataus epäonnistui") \
     X(rspreviewtitle, "Esikatselu") \
     X(rspreviewfirstpage, "Ensimmäinen") \
