@@ -129,6 +129,9 @@ void ClientDataPage::connectVisitList()
     const int widths[] = {0, 0, 100, 300, 100, 100, 100};
     for (int column = 2; column < 7; ++column)
         list->setColumnWidth(column, widths[column]);
+    // A date with its time is wider than 100 pixels in most fonts; the column takes what it needs.
+    const QString sample = DateTimeToText(EncodeDateTime(2026, 12, 28, 23, 59, 59));
+    list->setColumnWidth(2, std::max(100, list->fontMetrics().horizontalAdvance(sample) + 16));
     list->header()->setSectionsClickable(true);
     list->header()->setStretchLastSection(true);
     list->installEventFilter(this);
