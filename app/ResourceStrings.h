@@ -152,6 +152,11 @@
     X(rsinvoicesearchstatuspaid, "Maksetut") \
     X(rsinvalidinvoicenumber, "Virheellinen laskun numero.") \
     X(rsnoinvoicablevisits, "Ei laskutettavia käyntejä") \
+    X(rsinvoicetitle, "Laskun tiedot") \
+    X(rsinvoicehistory, "Laskun %d muutoshistoria") \
+    X(rschangeinvoicenumber, "Vaihda laskun numero") \
+    X(rschangeinvoicenumberprompt, "Uusi laskun numero:") \
+    X(rsoverduefeesnoduedate, "Laskulla ei ole eräpäivää, joten viivästysmaksua ei voi laskea. Aseta ensin eräpäivä.") \
     X(rsguardianisself, "Asiakas ei voi olla itsensä huoltaja.") \
     X(rsguardianisdependent, \
       "Valittu asiakas on tämän asiakkaan huollettava, joten hän ei voi olla tämän asiakkaan huoltaja.") \

@@ -3,6 +3,7 @@
 #include "attachments/AttachmentDialogUnit.h"
 #include "clients/ClientChangesUnit.h"
 #include "clients/GuardianSelectionUnit.h"
+#include "invoicing/InvoiceChangesUnit.h"
 #include "mainwindow/AboutUnit.h"
 #include "mainwindow/InputQueryUnit.h"
 #include "visits/CopyVisitFieldsUnit.h"
@@ -20,6 +21,7 @@ void CreateForms(QWidget* mainWindow)
     // In the order of the program's start; the dialogs of later parts of the program take their places here.
     TRuvoForms& forms = Forms();
     forms.FormClientChanges = new TFormClientChanges(mainWindow);
+    forms.FormInvoiceChanges = new TFormInvoiceChanges(mainWindow);
     forms.FormInputQuery = new TFormInputQuery(mainWindow);
     forms.FormAbout = new TFormAbout(mainWindow);
     forms.FormGuardianSelection = new TFormGuardianSelection(mainWindow);

@@ -8,6 +8,7 @@ class TFormAbout;
 class TFormClientChanges;
 class TFormCopyVisitFields;
 class TFormGuardianSelection;
+class TFormInvoiceChanges;
 class TFormInputQuery;
 class TFormVisitChanges;
 class TFormVisitType;
@@ -16,6 +17,7 @@ class TFormVisitType;
 struct TRuvoForms
 {
     QPointer<TFormClientChanges> FormClientChanges;
+    QPointer<TFormInvoiceChanges> FormInvoiceChanges;
     QPointer<TFormInputQuery> FormInputQuery;
     QPointer<TFormAbout> FormAbout;
     QPointer<TFormGuardianSelection> FormGuardianSelection;

@@ -6,6 +6,7 @@
 #include "attachments/AttachmentFrameUnit.h"
 #include "clients/ClientUnit.h"
 #include "controls/RuvoComponents.h"
+#include "invoicing/InvoiceUnit.h"
 #include "mainwindow/AboutUnit.h"
 #include "mainwindow/ClientDataPage.h"
 #include "mainwindow/ClientListPage.h"
@@ -13,6 +14,9 @@
 #include "mainwindow/Forms.h"
 #include "mainwindow/FrontPage.h"
 #include "mainwindow/InputQueryUnit.h"
+#include "mainwindow/InvoiceDataPage.h"
+#include "mainwindow/InvoiceListPage.h"
+#include "mainwindow/InvoiceSearchPage.h"
 #include "storage/DatabaseSchema.h"
 #include "storage/DatabaseUnit.h"
 #include "storage/SettingsUnit.h"
@@ -110,8 +114,8 @@ void TFormMain::FormCreate()
     m_ui->PanelRight->addWidget(m_frontPage);
     createClientPages();
     createVisitPage();
-    for (const char* name :
-         {"ScrollBoxReports", "PanelInvoiceSearch", "PanelInvoiceList", "PanelInvoiceData", "PanelSettings"})
+    createInvoicePages();
+    for (const char* name : {"ScrollBoxReports", "PanelSettings"})
         m_ui->PanelRight->addWidget(emptyPage(name, m_ui->PanelRight));
     connectActions();
 
@@ -212,9 +216,11 @@ void TFormMain::openDatabase()
     m_clients = std::make_unique<TClients>(*m_database);
     m_currentClient.reset();
     m_loadingClient = true;
-    // CurrentInvoice and its loading flag are made here when the invoice pages arrive.
+    m_currentInvoice.reset();
+    m_loadingInvoice = true;
     m_visits = std::make_unique<TVisits>(*m_database);
-    // TMonthlyReport, TReports and TInvoices are made here, in this order, as their parts of the program arrive.
+    // TMonthlyReport and TReports are made here, in this order, as their parts of the program arrive.
+    m_invoices = std::make_unique<TInvoices>(*m_database);
     m_settings = std::make_unique<TRuvoSettings>(*m_database);
     // A failure here is reported like any unhandled one and the start goes on.
     auto guarded = [](const std::function<void()>& step) {
@@ -277,12 +283,14 @@ void TFormMain::FormDestroy()
     closeVisitWindows();
     m_visitFrame->ReleaseVisit();
     m_loadingClient = true;
+    m_loadingInvoice = true;
 
     m_settings.reset();
-    // TInvoices, TStatistics, TReports and TMonthlyReport are released here, in this order, as they arrive.
+    m_invoices.reset();
+    // TStatistics, TReports and TMonthlyReport are released here, in this order, as they arrive.
     m_visits.reset();
-    // CurrentInvoice is released here when it arrives.
-    m_currentClient.reset(); // writes its change log
+    m_currentInvoice.reset(); // writes its change log
+    m_currentClient.reset();  // writes its change log
     m_clients.reset();
     m_database.reset();
     m_history.clear();
@@ -327,27 +335,11 @@ void TFormMain::connectActions()
     connect(ui.ActionShowVisitChanges, &QAction::triggered, this, &TFormMain::ActionShowVisitChangesExecute);
     connect(ui.MenuItemShowVisitChanges, &QAction::triggered, ui.ActionShowVisitChanges, &QAction::trigger);
 
-    m_unavailable = {ui.ActionInvoices,
-                     ui.ActionPrintouts,
-                     ui.ActionSettings,
-                     ui.ActionMarkInvoicesAsPaid,
-                     ui.ActionCreateBackup,
-                     ui.MenuItemPassword,
-                     ui.ActionPrintClient,
-                     ui.ActionPrintClientList,
-                     ui.ActionClientEmailInvoice,
-                     ui.ActionClientCreateInvoice,
-                     ui.ActionShowInvoiceChanges,
-                     ui.MenuItemPrintClientList,
-                     ui.MenuItemPrintClient,
-                     ui.MenuItemCreateInvoice,
-                     ui.MenuItemCreateEmailInvoice,
-                     ui.MenuItemShowClientsInvoices,
-                     ui.MenuItemShowInvoice,
-                     ui.MenuItemShowInvoiceClient,
-                     ui.MenuItemPrintInvoice,
-                     ui.MenuItemEmailInvoice,
-                     ui.MenuItemInvoiceStatus->menuAction()};
+    m_unavailable = {
+        ui.ActionPrintouts,         ui.ActionSettings,      ui.ActionMarkInvoicesAsPaid,   ui.ActionCreateBackup,
+        ui.MenuItemPassword,        ui.ActionPrintClient,   ui.ActionPrintClientList,      ui.ActionClientEmailInvoice,
+        ui.MenuItemPrintClientList, ui.MenuItemPrintClient, ui.MenuItemCreateEmailInvoice, ui.MenuItemPrintInvoice,
+        ui.MenuItemEmailInvoice};
     for (QAction* action : m_unavailable)
         action->setEnabled(false);
 }
@@ -418,6 +410,9 @@ void TFormMain::ActionUndoChangesExecute()
         RefillClient();
     } else if (m_currentPage == mpVisit) {
         m_visitFrame->ButtonUndoVisitClick();
+    } else if ((m_currentPage == mpInvoiceData || m_currentPage == mpClientInvoice) && m_currentInvoice) {
+        m_currentInvoice->UndoChanges();
+        ShowInvoice(nullptr);
     }
 }
 
@@ -497,6 +492,8 @@ void TFormMain::leavePage(TMainPage page)
             SaveCurrentClient();
         else if (page == mpVisit)
             m_visitFrame->FlushVisit();
+        else if (page == mpInvoiceData || page == mpClientInvoice)
+            SaveCurrentInvoice();
         else if (page == mpSettings)
             m_localSettings->Flush();
     } catch (const std::exception& e) {
@@ -544,6 +541,19 @@ void TFormMain::enterPage(TMainPage page)
         title->setText(RS(rsselectinvoicetitle));
         SetBreadcrumbs(RS(rsbreadcrumbinvoicesearch), mpInvoiceSearch);
         break;
+    case mpInvoiceData:
+        SetBreadcrumbs(RS(rsbreadcrumbinvoicesearch), mpInvoiceSearch, RS(rsbreadcrumbinvoicelist), mpInvoiceList);
+        UpdateInvoiceTitle();
+        break;
+    case mpClientInvoice:
+        // The client's name leads back to its page, unless the invoice was opened right from the client list.
+        SetBreadcrumbs(RS(rsbreadcrumbclientsearch), mpClientSearch, RS(rsbreadcrumbclientlist), mpClientList,
+                       PeekHistory() == mpClientList || !m_currentClient
+                           ? QString()
+                           : AppendWithComma(m_currentClient->LastName(), m_currentClient->FirstNames()),
+                       mpClientData);
+        UpdateInvoiceTitle();
+        break;
     case mpSettings:
         title->setText(RS(rssettingstitle));
         SetBreadcrumbs();
@@ -568,6 +578,12 @@ void TFormMain::focusPage(TMainPage page)
         break;
     case mpClientList:
         target = m_listPage->findChild<QWidget*>(QStringLiteral("ListViewClients"));
+        break;
+    case mpInvoiceSearch:
+        target = m_invoiceSearchPage->findChild<QWidget*>(QStringLiteral("EditInvoiceSearchName"));
+        break;
+    case mpInvoiceList:
+        target = m_invoiceListPage->findChild<QWidget*>(QStringLiteral("ListViewInvoices"));
         break;
     case mpClientData:
         target = m_dataPage->findChild<QWidget*>(QStringLiteral("EditLastName"));
@@ -596,6 +612,15 @@ void TFormMain::RefreshPage()
     case mpClientData:
         LoadVisitList(true);
         m_dataPage->FrameAttachments()->Refill();
+        break;
+    case mpInvoiceList:
+        m_invoices->Search(InvoiceOrder, InvoiceAscending);
+        m_invoiceListPage->FillInvoiceList(true);
+        break;
+    case mpInvoiceData:
+    case mpClientInvoice:
+        if (m_currentInvoice)
+            m_invoiceDataPage->FillVisits(*m_currentInvoice);
         break;
     default:
         break;

@@ -19,8 +19,13 @@ class ClientDataPage;
 class ClientListPage;
 class ClientSearchPage;
 class FrontPage;
+class InvoiceDataPage;
+class InvoiceListPage;
+class InvoiceSearchPage;
 class TClient;
 class TClients;
+class TInvoice;
+class TInvoices;
 class TRuvoDatabase;
 class TRuvoLocalSettings;
 class TRuvoSettings;
@@ -108,6 +113,35 @@ public:
     void IdleTimerSaveClientTimer();
     void LabelFrontPageClientCountClick();
 
+    // --- invoices ---
+    TInvoices* Invoices() const { return m_invoices.get(); }
+    TInvoice* CurrentInvoice() const { return m_currentInvoice.get(); }
+    bool LoadingInvoice() const { return m_loadingInvoice; }
+    InvoiceSearchPage* InvoiceSearch() const { return m_invoiceSearchPage; }
+    InvoiceListPage* InvoiceList() const { return m_invoiceListPage; }
+    InvoiceDataPage* InvoiceData() const { return m_invoiceDataPage; }
+    // Makes the invoice current (storing the one shown before) and fills the invoice page; with none, fills it
+    // again from the current one. No page switch.
+    void ShowInvoice(std::unique_ptr<TInvoice> invoice);
+    void SaveCurrentInvoice();
+    void UpdateInvoiceTitle();
+    // Opens the visit of the invoice page's selected row 100 ms later, outside the event that asked for it.
+    void SelectInvoiceVisit();
+    void TimerSelectInvoiceVisitTimer();
+    void IdleTimerSaveInvoiceTimer();
+    // Makes an invoice of the chosen client's uninvoiced visits and shows it; false when none was made.
+    bool ActionClientCreateInvoiceExecute();
+    void ActionClientEmailInvoiceExecute();
+    void MenuItemShowClientsInvoicesClick();
+    void MenuItemShowInvoiceClick();
+    void MenuItemShowInvoiceClientClick();
+    // The status menus: on the list page for the selected row's invoice, elsewhere for the current one.
+    void SetInvoiceStatusFromMenu(int status);
+    void ActionShowInvoiceChangesExecute();
+    // The order of the invoice list: an invoice search order and its direction (newest first at start).
+    int InvoiceOrder = 2;
+    bool InvoiceAscending = false;
+
     // --- visits ---
     TVisits* Visits() const { return m_visits.get(); }
     TVisitFrame* VisitFrame() const { return m_visitFrame; }
@@ -168,6 +202,8 @@ private:
     void focusPage(TMainPage page);
     void createClientPages();
     void createVisitPage();
+    void createInvoicePages();
+    std::unique_ptr<TClient> clientForInvoiceCommand();
     void closeVisitWindows();
     void setClientTabs(bool tabs);
     void fillClientPage(TClient& client);
@@ -179,6 +215,16 @@ private:
     std::unique_ptr<TClients> m_clients;
     std::unique_ptr<TClient> m_currentClient;
     std::unique_ptr<TVisits> m_visits;
+    std::unique_ptr<TInvoices> m_invoices;
+    std::unique_ptr<TInvoice> m_currentInvoice;
+    bool m_loadingInvoice = true;
+    bool m_savingInvoice = false;
+    bool m_invoiceAutosaveBusy = false;
+    InvoiceSearchPage* m_invoiceSearchPage = nullptr;
+    InvoiceListPage* m_invoiceListPage = nullptr;
+    InvoiceDataPage* m_invoiceDataPage = nullptr;
+    QTimer* IdleTimerSaveInvoice = nullptr;
+    QTimer* TimerSelectInvoiceVisit = nullptr;
     std::unique_ptr<TVisit> m_pendingVisit;
     TVisitFrame* m_visitFrame = nullptr;
     QTimer* TimerSelectVisit = nullptr;

@@ -19,25 +19,6 @@
 #include <QMenu>
 #include <QTimer>
 
-namespace {
-
-// Sets a flag for the lifetime of the object, then gives it the value it had (or the one given), also when
-// the scope is left by an exception.
-class FlagScope
-{
-public:
-    explicit FlagScope(bool& flag) : m_flag(flag), m_after(flag) { m_flag = true; }
-    FlagScope(bool& flag, bool after) : m_flag(flag), m_after(after) { m_flag = true; }
-    ~FlagScope() { m_flag = m_after; }
-    Q_DISABLE_COPY_MOVE(FlagScope)
-
-private:
-    bool& m_flag;
-    bool m_after;
-};
-
-} // namespace
-
 void TFormMain::createClientPages()
 {
     m_searchPage = new ClientSearchPage(*this, m_ui->PanelRight);

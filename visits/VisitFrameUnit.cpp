@@ -73,20 +73,6 @@ int hundredths(const QString& text)
     return int(value * 100);
 }
 
-// Runs a step with a flag set, putting the flag back also when the step raises.
-template <typename F> void withFlag(bool& flag, bool value, F step)
-{
-    const bool before = flag;
-    flag = value;
-    try {
-        step();
-    } catch (...) {
-        flag = before;
-        throw;
-    }
-    flag = before;
-}
-
 template <typename T> T* named(QWidget* parent, const char* name)
 {
     auto* widget = new T(parent);
@@ -319,13 +305,14 @@ void TVisitFrame::visitTitle()
 
 void TVisitFrame::OpenVisit(std::unique_ptr<TVisit> visit, TRuvoLocalSettings& settings, TRuvoDatabase& database)
 {
-    withFlag(m_updating, true, [&] {
+    {
+        const FlagScope scope(m_updating);
         m_settings = &settings;
         m_database = &database;
         m_ui->PageControlVisit->setCurrentIndex(0);
         m_diagrams->FillCheckGroup(settings);
         ShowVisit(std::move(visit));
-    });
+    }
     m_updating = false;
 }
 
@@ -443,14 +430,15 @@ void TVisitFrame::IdleTimerSaveVisitTimer()
     // Never in the middle of a pen stroke, nor inside another tick that lets events run.
     if (s_autosaveBusy || m_diagrams->StrokeInProgress())
         return;
-    withFlag(s_autosaveBusy, true, [this] {
+    {
+        const FlagScope scope(s_autosaveBusy);
         try {
             FlushVisit();
         } catch (const std::exception& e) {
             // The visit stays modified; the next tick tries again.
             RuvoApplication::ShowException(QString::fromUtf8(e.what()));
         }
-    });
+    }
 }
 
 // --- layout -----------------------------------------------------------------------------------------
@@ -596,10 +584,10 @@ void TVisitFrame::resizeEvent(QResizeEvent* event)
     if (!m_visit || !m_laidOut)
         return;
     const bool tabs = m_ui->CheckBoxVisitTabs->isChecked();
-    if ((m_diagrams->NeededWidth() < availableWidth(tabs)) != m_wideImageLayout)
-        withFlag(m_updating, true, [this] {
-            LayoutFields(m_visit->DisplayFields1(), m_visit->DisplayFields2(), m_visit->DisplayFields3());
-        });
+    if ((m_diagrams->NeededWidth() < availableWidth(tabs)) != m_wideImageLayout) {
+        const FlagScope scope(m_updating);
+        LayoutFields(m_visit->DisplayFields1(), m_visit->DisplayFields2(), m_visit->DisplayFields3());
+    }
 }
 
 // --- handlers ---------------------------------------------------------------------------------------
@@ -614,7 +602,10 @@ void TVisitFrame::ComboBoxVisitFormTypeChange()
     if (row < 0 || row >= types.Count())
         return;
     const std::unique_ptr<TVisitType> type = types.Get(row);
-    withFlag(m_updating, true, [&] { LayoutFields(type->Fields1(), type->Fields2(), type->Fields3()); });
+    {
+        const FlagScope scope(m_updating);
+        LayoutFields(type->Fields1(), type->Fields2(), type->Fields3());
+    }
     UpdateFillHeights();
     m_visit->SetDisplayFields1(type->Fields1());
     m_visit->SetDisplayFields2(type->Fields2());
@@ -633,10 +624,10 @@ void TVisitFrame::CheckBoxVisitTabsChange()
     if (!m_settings)
         return;
     m_settings->SetValue(QStringLiteral("VisitTabs"), m_ui->CheckBoxVisitTabs->isChecked());
-    if (m_visit)
-        withFlag(m_updating, true, [this] {
-            LayoutFields(m_visit->DisplayFields1(), m_visit->DisplayFields2(), m_visit->DisplayFields3());
-        });
+    if (m_visit) {
+        const FlagScope scope(m_updating);
+        LayoutFields(m_visit->DisplayFields1(), m_visit->DisplayFields2(), m_visit->DisplayFields3());
+    }
 }
 
 void TVisitFrame::EditVisitPaidEditingDone()
@@ -663,10 +654,10 @@ void TVisitFrame::diagramsChoiceClicked()
 {
     SaveVisit();
     m_diagrams->StoreChoice(*m_settings);
-    if (m_visit)
-        withFlag(m_updating, true, [this] {
-            LayoutFields(m_visit->DisplayFields1(), m_visit->DisplayFields2(), m_visit->DisplayFields3());
-        });
+    if (m_visit) {
+        const FlagScope scope(m_updating);
+        LayoutFields(m_visit->DisplayFields1(), m_visit->DisplayFields2(), m_visit->DisplayFields3());
+    }
 }
 
 void TVisitFrame::ButtonDeleteVisitClick()
