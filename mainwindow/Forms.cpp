@@ -2,7 +2,10 @@
 
 #include "attachments/AttachmentDialogUnit.h"
 #include "clients/ClientChangesUnit.h"
+#include "clients/ClientExportUnit.h"
 #include "clients/GuardianSelectionUnit.h"
+#include "invoicing/InvoiceBatchUnit.h"
+#include "invoicing/InvoiceExportUnit.h"
 #include "mainwindow/AboutUnit.h"
 #include "mainwindow/InputQueryUnit.h"
 
@@ -20,7 +23,10 @@ void CreateForms(QWidget* mainWindow)
     forms.FormInputQuery = new TFormInputQuery(mainWindow);
     forms.FormAbout = new TFormAbout(mainWindow);
     forms.FormGuardianSelection = new TFormGuardianSelection(mainWindow);
+    forms.InvoiceBatchForm = new TInvoiceBatchForm(mainWindow);
     forms.AttachmentDialog = new TAttachmentDialog(mainWindow);
+    forms.InvoiceExportDialog = new TInvoiceExportDialog(mainWindow);
+    forms.ClientExportDialog = new TClientExportDialog(mainWindow);
 }
 
 void InitRuvoResources()

@@ -8,6 +8,9 @@ class TFormAbout;
 class TFormClientChanges;
 class TFormGuardianSelection;
 class TFormInputQuery;
+class TInvoiceBatchForm;
+class TInvoiceExportDialog;
+class TClientExportDialog;
 
 // The dialogs that exist once for the whole run, created after the main window.
 struct TRuvoForms
@@ -17,6 +20,9 @@ struct TRuvoForms
     QPointer<TFormAbout> FormAbout;
     QPointer<TFormGuardianSelection> FormGuardianSelection;
     QPointer<TAttachmentDialog> AttachmentDialog;
+    QPointer<TInvoiceBatchForm> InvoiceBatchForm;
+    QPointer<TInvoiceExportDialog> InvoiceExportDialog;
+    QPointer<TClientExportDialog> ClientExportDialog;
 };
 
 TRuvoForms& Forms();

@@ -6,6 +6,7 @@
 #include "attachments/AttachmentFrameUnit.h"
 #include "clients/ClientUnit.h"
 #include "controls/RuvoComponents.h"
+#include "invoicing/InvoiceBatchUnit.h"
 #include "mainwindow/AboutUnit.h"
 #include "mainwindow/ClientDataPage.h"
 #include "mainwindow/ClientListPage.h"
@@ -297,6 +298,7 @@ void TFormMain::connectActions()
     connect(ui.ActionInvoices, &QAction::triggered, this, &TFormMain::ActionInvoicesExecute);
     connect(ui.ActionPrintouts, &QAction::triggered, this, &TFormMain::ActionPrintoutsExecute);
     connect(ui.ActionSettings, &QAction::triggered, this, &TFormMain::ActionSettingsExecute);
+    connect(ui.ActionMarkInvoicesAsPaid, &QAction::triggered, this, &TFormMain::ActionMarkInvoicesAsPaidExecute);
     connect(ui.ActionUndoChanges, &QAction::triggered, this, &TFormMain::ActionUndoChangesExecute);
     connect(ui.MenuItemUndo, &QAction::triggered, ui.ActionUndoChanges, &QAction::trigger);
     connect(ui.Arrow1, &QToolButton::clicked, this, &TFormMain::ButtonBackClick);
@@ -313,7 +315,6 @@ void TFormMain::connectActions()
     m_unavailable = {ui.ActionInvoices,
                      ui.ActionPrintouts,
                      ui.ActionSettings,
-                     ui.ActionMarkInvoicesAsPaid,
                      ui.ActionCreateBackup,
                      ui.MenuItemPassword,
                      ui.ActionOpenVisitInNewWindow,
@@ -395,6 +396,11 @@ void TFormMain::ActionPrintoutsExecute()
 void TFormMain::ActionSettingsExecute()
 {
     SetPage(mpSettings, true);
+}
+
+void TFormMain::ActionMarkInvoicesAsPaidExecute()
+{
+    Forms().InvoiceBatchForm->Execute(*m_database, *m_settings);
 }
 
 void TFormMain::ActionUndoChangesExecute()
