@@ -7,6 +7,8 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include <cerrno>
+
 namespace {
 
 // Windows-1252 bytes 0x80 to 0x9F; 0 where the code page leaves the byte undefined.
@@ -152,9 +154,17 @@ void WriteFileAtomically(const QString& path, const QByteArray& bytes)
     // No fallback to writing the file in place: that is what could leave half a file behind.
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw ERuvoError(RSFormat(rsexportwritefailed, {QDir::toNativeSeparators(path), reason}));
-    }
+    // The reason is read at the step that failed: committing afterwards forgets it.
+    QString reason;
+    if (!file.open(QIODevice::WriteOnly))
+        reason = file.errorString();
+    else if (errno = 0; file.write(bytes) != bytes.size() || !file.flush())
+        // A write the disk cuts short is no error to the file object, only a short count (and errno).
+        reason = file.error() != QFileDevice::NoError ? file.errorString() : qt_error_string(errno);
+    else if (!file.commit())
+        reason = file.errorString();
+    else
+        return;
+    file.cancelWriting();
+    throw ERuvoError(RSFormat(rsexportwritefailed, {QDir::toNativeSeparators(path), reason}));
 }
