@@ -254,7 +254,7 @@ bool TInvoiceBatchForm::eventFilter(QObject* watched, QEvent* event)
 {
     QTableWidget* grid = m_ui->StringGrid;
     // While a cell is edited its editor has the keys.
-    if (watched == grid && event->type() == QEvent::KeyPress && grid->hasFocus()) {
+    if (watched == grid && event->type() == QEvent::KeyPress && !grid->indexWidget(grid->currentIndex())) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->matches(QKeySequence::Paste)) {
             pasteCells();
