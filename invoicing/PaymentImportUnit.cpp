@@ -224,9 +224,14 @@ TDateTime ParseImportDate(const QString& text, const QString& format, QChar sepa
 TDateTime ParsePaymentDate(const QString& text)
 {
     // The user's short date form, such as "d.M.yyyy": its order of parts and its separator.
-    const QString format = QLocale().dateFormat(QLocale::ShortFormat).toLower();
+    const QLocale locale;
+    const QString format = locale.dateFormat(QLocale::ShortFormat).toLower();
     const qsizetype first = format.indexOf(QRegularExpression(QStringLiteral("[dmy]")));
-    return ParseImportDate(text, format, ImportDateSeparator(first < 0 ? format : format.mid(first)));
+    const TDateTime date = ParseImportDate(text, format, ImportDateSeparator(first < 0 ? format : format.mid(first)));
+    if (IsValidDate(date))
+        return date;
+    // A short form with the month's name ("1 Feb 2025") is no run of numbers.
+    return QDateTimeToDateTime(QDateTime(locale.toDate(text.trimmed(), QLocale::ShortFormat), QTime(0, 0)));
 }
 
 QList<TPaymentRow> ParsePaymentLines(const QStringList& lines, const TPaymentFileFormat& format)

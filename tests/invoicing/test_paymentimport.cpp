@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLocale>
 
 namespace {
 
@@ -49,6 +50,8 @@ private slots:
     void amounts();
     void dates_data();
     void dates();
+    void shownDatesReadBack_data();
+    void shownDatesReadBack();
     void settings_data();
     void settings();
     void statementFiles_data();
@@ -227,6 +230,27 @@ void TestPaymentImport::dates()
     QFETCH(QString, date);
     const TDateTime parsed = ParseImportDate(text, format, ImportDateSeparator(format));
     QCOMPARE(IsValidDate(parsed) ? DateTimeToQDateTime(parsed).date().toString(Qt::ISODate) : QString(), date);
+}
+
+void TestPaymentImport::shownDatesReadBack_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::newRow("Finnish") << QLocale(QLocale::Finnish, QLocale::Finland);
+    QTest::newRow("US English, two-digit year") << QLocale(QLocale::English, QLocale::UnitedStates);
+    QTest::newRow("Hungarian, year first") << QLocale(QLocale::Hungarian, QLocale::Hungary);
+    QTest::newRow("C, month name") << QLocale::c();
+}
+
+void TestPaymentImport::shownDatesReadBack()
+{
+    // The window shows a loaded file's dates in the user's short form and reads them back from there.
+    QFETCH(QLocale, locale);
+    QLocale::setDefault(locale);
+    const TDateTime date = EncodeDate(2025, 2, 3);
+    const QString shown = DateToText(date);
+    const TDateTime read = ParsePaymentDate(shown);
+    QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
+    QCOMPARE(read, date);
 }
 
 void TestPaymentImport::settings_data()
