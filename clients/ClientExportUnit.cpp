@@ -29,7 +29,7 @@ void TClientExportDialog::FormCreate()
     }
     fields->setCurrentRow(0);
     // Room for every item and no more.
-    fields->setFixedHeight(fields->sizeHintForRow(0) * fields->count() + 2 * fields->frameWidth());
+    fields->setFixedHeight(fields->sizeHintForRow(0) * fields->count() + 2 * fields->frameWidth() + 2);
     m_ui->RuvoComboBoxExportCharset->addItems(CsvCharsetTexts());
     m_ui->RuvoComboBoxExportCharset->setCurrentIndex(csWindows1252);
     // The hidden bar keeps its place, so showing it moves nothing.
