@@ -226,7 +226,8 @@ TDateTime ParsePaymentDate(const QString& text)
     // The user's short date form, such as "d.M.yyyy": its order of parts and its separator.
     const QLocale locale;
     const QString format = locale.dateFormat(QLocale::ShortFormat).toLower();
-    const qsizetype first = format.indexOf(QRegularExpression(QStringLiteral("[dmy]")));
+    static const QRegularExpression part(QStringLiteral("[dmy]"));
+    const qsizetype first = format.indexOf(part);
     const TDateTime date = ParseImportDate(text, format, ImportDateSeparator(first < 0 ? format : format.mid(first)));
     if (IsValidDate(date))
         return date;
