@@ -2,8 +2,11 @@
 
 #include "attachments/AttachmentDialogUnit.h"
 #include "clients/ClientChangesUnit.h"
+#include "clients/ClientExportUnit.h"
 #include "clients/GuardianSelectionUnit.h"
+#include "invoicing/InvoiceBatchUnit.h"
 #include "invoicing/InvoiceChangesUnit.h"
+#include "invoicing/InvoiceExportUnit.h"
 #include "mainwindow/AboutUnit.h"
 #include "mainwindow/InputQueryUnit.h"
 #include "visits/CopyVisitFieldsUnit.h"
@@ -25,10 +28,13 @@ void CreateForms(QWidget* mainWindow)
     forms.FormInputQuery = new TFormInputQuery(mainWindow);
     forms.FormAbout = new TFormAbout(mainWindow);
     forms.FormGuardianSelection = new TFormGuardianSelection(mainWindow);
+    forms.InvoiceBatchForm = new TInvoiceBatchForm(mainWindow);
     forms.AttachmentDialog = new TAttachmentDialog(mainWindow);
     forms.FormVisitChanges = new TFormVisitChanges(mainWindow);
     forms.FormCopyVisitFields = new TFormCopyVisitFields(mainWindow);
     forms.FormVisitType = new TFormVisitType(mainWindow);
+    forms.InvoiceExportDialog = new TInvoiceExportDialog(mainWindow);
+    forms.ClientExportDialog = new TClientExportDialog(mainWindow);
 }
 
 void InitRuvoResources()

@@ -12,6 +12,9 @@ class TFormInvoiceChanges;
 class TFormInputQuery;
 class TFormVisitChanges;
 class TFormVisitType;
+class TInvoiceBatchForm;
+class TInvoiceExportDialog;
+class TClientExportDialog;
 
 // The dialogs that exist once for the whole run, created after the main window.
 struct TRuvoForms
@@ -25,6 +28,9 @@ struct TRuvoForms
     QPointer<TFormVisitChanges> FormVisitChanges;
     QPointer<TFormCopyVisitFields> FormCopyVisitFields;
     QPointer<TFormVisitType> FormVisitType;
+    QPointer<TInvoiceBatchForm> InvoiceBatchForm;
+    QPointer<TInvoiceExportDialog> InvoiceExportDialog;
+    QPointer<TClientExportDialog> ClientExportDialog;
 };
 
 TRuvoForms& Forms();

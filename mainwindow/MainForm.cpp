@@ -6,6 +6,7 @@
 #include "attachments/AttachmentFrameUnit.h"
 #include "clients/ClientUnit.h"
 #include "controls/RuvoComponents.h"
+#include "invoicing/InvoiceBatchUnit.h"
 #include "invoicing/InvoiceUnit.h"
 #include "mainwindow/AboutUnit.h"
 #include "mainwindow/ClientDataPage.h"
@@ -317,6 +318,7 @@ void TFormMain::connectActions()
     connect(ui.ActionInvoices, &QAction::triggered, this, &TFormMain::ActionInvoicesExecute);
     connect(ui.ActionPrintouts, &QAction::triggered, this, &TFormMain::ActionPrintoutsExecute);
     connect(ui.ActionSettings, &QAction::triggered, this, &TFormMain::ActionSettingsExecute);
+    connect(ui.ActionMarkInvoicesAsPaid, &QAction::triggered, this, &TFormMain::ActionMarkInvoicesAsPaidExecute);
     connect(ui.ActionUndoChanges, &QAction::triggered, this, &TFormMain::ActionUndoChangesExecute);
     connect(ui.MenuItemUndo, &QAction::triggered, ui.ActionUndoChanges, &QAction::trigger);
     connect(ui.Arrow1, &QToolButton::clicked, this, &TFormMain::ButtonBackClick);
@@ -335,11 +337,12 @@ void TFormMain::connectActions()
     connect(ui.ActionShowVisitChanges, &QAction::triggered, this, &TFormMain::ActionShowVisitChangesExecute);
     connect(ui.MenuItemShowVisitChanges, &QAction::triggered, ui.ActionShowVisitChanges, &QAction::trigger);
 
-    m_unavailable = {
-        ui.ActionPrintouts,         ui.ActionSettings,      ui.ActionMarkInvoicesAsPaid,   ui.ActionCreateBackup,
-        ui.MenuItemPassword,        ui.ActionPrintClient,   ui.ActionPrintClientList,      ui.ActionClientEmailInvoice,
-        ui.MenuItemPrintClientList, ui.MenuItemPrintClient, ui.MenuItemCreateEmailInvoice, ui.MenuItemPrintInvoice,
-        ui.MenuItemEmailInvoice};
+    m_unavailable = {ui.ActionPrintouts,          ui.ActionSettings,
+                     ui.ActionCreateBackup,       ui.MenuItemPassword,
+                     ui.ActionPrintClient,        ui.ActionPrintClientList,
+                     ui.ActionClientEmailInvoice, ui.MenuItemPrintClientList,
+                     ui.MenuItemPrintClient,      ui.MenuItemCreateEmailInvoice,
+                     ui.MenuItemPrintInvoice,     ui.MenuItemEmailInvoice};
     for (QAction* action : m_unavailable)
         action->setEnabled(false);
 }
@@ -402,9 +405,19 @@ void TFormMain::ActionSettingsExecute()
     SetPage(mpSettings, true);
 }
 
+void TFormMain::ActionMarkInvoicesAsPaidExecute()
+{
+    // The invoice on screen is stored first and read again after, so that it shows the payments marked and a later
+    // save of it does not take them back.
+    SaveCurrentInvoice();
+    Forms().InvoiceBatchForm->Execute(*m_database, *m_settings);
+    if (m_currentInvoice)
+        ShowInvoice(std::make_unique<TInvoice>(*m_database, m_currentInvoice->ID()));
+    RefreshPage();
+}
+
 void TFormMain::ActionUndoChangesExecute()
 {
-    // The undo of the invoice pages arrives with those pages.
     if (m_currentPage == mpClientData && m_currentClient) {
         m_currentClient->UndoChanges();
         RefillClient();

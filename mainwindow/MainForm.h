@@ -175,6 +175,7 @@ public:
     void ActionInvoicesExecute();
     void ActionPrintoutsExecute();
     void ActionSettingsExecute();
+    void ActionMarkInvoicesAsPaidExecute();
     void ActionUndoChangesExecute();
     void ButtonBackClick();
     void MenuItemQuitClick();

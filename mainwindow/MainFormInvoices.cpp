@@ -7,6 +7,7 @@
 #include "clients/ClientUnit.h"
 #include "controls/RuvoListModel.h"
 #include "invoicing/InvoiceChangesUnit.h"
+#include "invoicing/InvoiceExportUnit.h"
 #include "invoicing/InvoiceRules.h"
 #include "invoicing/InvoiceUnit.h"
 #include "mainwindow/ClientDataPage.h"
@@ -77,11 +78,12 @@ void TFormMain::createInvoicePages()
         connect(action, &QAction::triggered, this, [this, status = status] { SetInvoiceStatusFromMenu(status); });
     Ui::InvoiceDataPage& data = m_invoiceDataPage->ui();
     connect(data.ButtonUndoInvoice, &QPushButton::clicked, ui.ActionUndoChanges, &QAction::trigger);
-    // Printing arrives with the report binding, e-mail with the mail sender, the export with its dialog.
+    connect(m_invoiceListPage->ui().ButtonInvoiceListExport, &QPushButton::clicked, this,
+            [this] { Forms().InvoiceExportDialog->Execute(*m_database, m_invoices->Result()); });
+    // Printing arrives with the report binding, e-mail with the mail sender.
     for (QWidget* later :
          {static_cast<QWidget*>(data.ButtonPrintInvoice), static_cast<QWidget*>(data.ButtonEmailInvoice),
-          static_cast<QWidget*>(m_invoiceListPage->ui().ButtonInvoiceListPrint),
-          static_cast<QWidget*>(m_invoiceListPage->ui().ButtonInvoiceListExport)})
+          static_cast<QWidget*>(m_invoiceListPage->ui().ButtonInvoiceListPrint)})
         later->setEnabled(false);
 }
 
