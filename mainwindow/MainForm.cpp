@@ -6,6 +6,7 @@
 #include "attachments/AttachmentFrameUnit.h"
 #include "clients/ClientUnit.h"
 #include "controls/RuvoComponents.h"
+#include "controls/WindowPlacement.h"
 #include "invoicing/InvoiceBatchUnit.h"
 #include "invoicing/InvoiceUnit.h"
 #include "mainwindow/AboutUnit.h"
@@ -145,35 +146,7 @@ void TFormMain::FormCreate()
 
 void TFormMain::restorePlacement()
 {
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    TRuvoLocalSettings& settings = *m_localSettings;
-    if (settings.GetValue(QStringLiteral("MainWindowState"), -1) == -1) {
-        resize(800, 600);
-        move(screen.x() + (screen.width() - 800) / 2, screen.y() + (screen.height() - 600) / 2);
-        return;
-    }
-    int state = settings.GetValue(QStringLiteral("MainWindowState"), 0);
-    if (state == 1)
-        state = 0;
-    if (state == 2) {
-        setWindowState(Qt::WindowMaximized);
-        return;
-    }
-    int left = std::max(0, settings.GetValue(QStringLiteral("MainWindowLeft"), x()));
-    int top = std::max(0, settings.GetValue(QStringLiteral("MainWindowTop"), y()));
-    const int width = settings.GetValue(QStringLiteral("MainWindowWidth"), this->width());
-    const int height = settings.GetValue(QStringLiteral("MainWindowHeight"), this->height());
-    // Keep the window reachable on this screen.
-    if (left > screen.width() - 50)
-        left = screen.width() - 50;
-    if (top > screen.height() - 50)
-        top = screen.height() - 50;
-    if (left + width < 0)
-        left = 0;
-    if (top < 0)
-        top = 0;
-    resize(width, height);
-    move(left, top);
+    RestoreWindowPlacement(*this, *m_localSettings, QStringLiteral("MainWindow"), QSize(800, 600));
 }
 
 void TFormMain::openDatabase()
@@ -270,14 +243,7 @@ void TFormMain::FormDestroy()
     qApp->removeEventFilter(this);
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     TRuvoLocalSettings& settings = *m_localSettings;
-    const int state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
-    settings.SetValue(QStringLiteral("MainWindowState"), state);
-    if (state == 0) {
-        settings.SetValue(QStringLiteral("MainWindowLeft"), x());
-        settings.SetValue(QStringLiteral("MainWindowTop"), y());
-        settings.SetValue(QStringLiteral("MainWindowWidth"), width());
-        settings.SetValue(QStringLiteral("MainWindowHeight"), height());
-    }
+    StoreWindowPlacement(*this, settings, QStringLiteral("MainWindow"));
     const QColor colour = m_visitFrame->DrawColor();
     settings.SetValue(QStringLiteral("VisitDrawColor"), colour.red() | colour.green() << 8 | colour.blue() << 16);
     m_closing = true;

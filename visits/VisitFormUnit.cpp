@@ -2,6 +2,7 @@
 
 #include "app/ResourceStrings.h"
 #include "app/RuvoApplication.h"
+#include "controls/WindowPlacement.h"
 #include "storage/SettingsUnit.h"
 #include "visits/VisitFrameUnit.h"
 #include "visits/VisitUnit.h"
@@ -51,44 +52,12 @@ void TVisitForm::Show(const QString& clientName, std::unique_ptr<TVisit> visit)
 
 void TVisitForm::restorePlacement()
 {
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    int state = m_settings.GetValue(QStringLiteral("VisitWindowState"), -1);
-    if (state == -1) {
-        resize(750, 700);
-        move(screen.x() + (screen.width() - 750) / 2, screen.y() + (screen.height() - 700) / 2);
-        return;
-    }
-    if (state == 1)
-        state = 0;
-    int left = m_settings.GetValue(QStringLiteral("VisitWindowLeft"), x());
-    int top = m_settings.GetValue(QStringLiteral("VisitWindowTop"), y());
-    const int width = m_settings.GetValue(QStringLiteral("VisitWindowWidth"), this->width());
-    const int height = m_settings.GetValue(QStringLiteral("VisitWindowHeight"), this->height());
-    // Keep the window reachable on this screen.
-    if (left > screen.width() - 50)
-        left = screen.width() - 50;
-    if (top > screen.height() - 50)
-        top = screen.height() - 50;
-    if (left + width < 0)
-        left = 0;
-    if (top < 0)
-        top = 0;
-    resize(width, height);
-    move(left, top);
-    if (state == 2)
-        setWindowState(Qt::WindowMaximized);
+    RestoreWindowPlacement(*this, m_settings, QStringLiteral("VisitWindow"), QSize(750, 700));
 }
 
 void TVisitForm::closeEvent(QCloseEvent* event)
 {
-    const int state = isMaximized() ? 2 : isMinimized() ? 1 : 0;
-    m_settings.SetValue(QStringLiteral("VisitWindowState"), state);
-    if (state == 0) {
-        m_settings.SetValue(QStringLiteral("VisitWindowLeft"), x());
-        m_settings.SetValue(QStringLiteral("VisitWindowTop"), y());
-        m_settings.SetValue(QStringLiteral("VisitWindowWidth"), width());
-        m_settings.SetValue(QStringLiteral("VisitWindowHeight"), height());
-    }
+    StoreWindowPlacement(*this, m_settings, QStringLiteral("VisitWindow"));
     // The window closes also when storing fails; the visit keeps its edits until it is freed with the window,
     // which stores it once more.
     try {
