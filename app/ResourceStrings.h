@@ -85,6 +85,10 @@
     X(rsclienthistory, "Asiakkaan %d muutoshistoria") \
     X(rsdeleted, "poistettu") \
     X(rsclienttitle, "Asiakastiedot") \
+    X(rsattachmenttoolarge, "Tiedosto on liian suuri tallennettavaksi tietokantaan. Suurin mahdollinen koko on %s.") \
+    X(rsopenattachment, "Avaa liite") \
+    X(rsattachmentopenfailed, \
+      "Liitetiedostoa ei voitu avata. Tiedostotyypille ei ehkä ole ohjelmaa. Kopio on tallennettu tiedostoon %s") \
     X(rsreportloadfailed, "Raportin lataus epäonnistui") \
     X(rspreviewtitle, "Esikatselu") \
     X(rspreviewfirstpage, "Ensimmäinen") \
@@ -148,10 +152,53 @@
     X(rsinvoicesearchstatuspaid, "Maksetut") \
     X(rsinvalidinvoicenumber, "Virheellinen laskun numero.") \
     X(rsnoinvoicablevisits, "Ei laskutettavia käyntejä") \
+    X(rsinvoicetitle, "Laskun tiedot") \
+    X(rsinvoicehistory, "Laskun %d muutoshistoria") \
+    X(rschangeinvoicenumber, "Vaihda laskun numero") \
+    X(rschangeinvoicenumberprompt, "Uusi laskun numero:") \
+    X(rsoverduefeesnoduedate, "Laskulla ei ole eräpäivää, joten viivästysmaksua ei voi laskea. Aseta ensin eräpäivä.") \
     X(rsguardianisself, "Asiakas ei voi olla itsensä huoltaja.") \
+    X(rsnodatainimportfile, \
+      "Tiedostosta ei löytynyt yhtään sopivaa riviä. Tarkista asetuksista tiedoston muotoon liittyvät valinnat.") \
+    X(rsinvaliddate, "Päivämäärän muoto tuntematon") \
+    X(rsinvoicenotfound, "Ei laskua viitenumerolla") \
+    X(rsmultipleinvoiceswithsamereferencenumber, "Useita samalla viitenumerolla!") \
+    X(rsmarkedaspaidearlier, "Merkitty maksetuksi aiemmin") \
+    X(rsinvoiceinwrongstate, "Lasku väärässä tilassa (%s)") \
+    X(rsinvoiceamountinvalid, "Maksun muoto tuntematon") \
+    X(rsinvoiceamountdoesnotmatch, "Maksun määrä ei täsmää") \
+    X(rsinvoicemarkedaspaid, "Merkitty maksetuksi") \
+    X(rsimportfileunreadable, "Tiedostoa \"%s\" ei voitu lukea (%s).") \
+    X(rsexportinvoicegrouped, "Laskujen tiedot arvonlisäveroittain") \
+    X(rsexportinvoiceitems, "Laskurivien tiedot") \
+    X(rsexportinvoicesummary, "Vain laskujen summatiedot") \
+    X(rsexportcp1252, "Windows-1252 (Excel ym.)") \
+    X(rsexportutf8, "UTF-8 (Unicode)") \
+    X(rsexportcolumnclientname, "Asiakkaan nimi") \
+    X(rsexportcolumnclientemail, "Sähköpostiosoite") \
+    X(rsexportcolumnclientphone, "Puhelinnumero") \
+    X(rsexportcolumnclientaddress, "Osoite") \
+    X(rsexportcolumninvoicenumber, "Laskun numero") \
+    X(rsexportcolumninvoicedate, "Laskun pvm") \
+    X(rsexportcolumninvoicestatus, "Laskun tila") \
+    X(rsexportcolumnreferencenumber, "Viitenumero") \
+    X(rsexportcolumnvisitdate, "Käyntipvm") \
+    X(rsexportcolumndescription, "Kuvaus") \
+    X(rsexportcolumnvatpercent, "ALV%") \
+    X(rsexportcolumnnet, "Veroton yhteensä") \
+    X(rsexportcolumnvat, "ALV") \
+    X(rsexportcolumngross, "Verollinen yhteensä") \
+    X(rsexportdone, "Vienti valmis") \
+    X(rsexportwritefailed, "Tiedostoon \"%s\" kirjoittaminen epäonnistui (%s). Vientiä ei tallennettu.") \
+    X(rsexportcharactersreplaced, \
+      "Kaikkia merkkejä ei voi tallentaa Windows-1252-merkistöllä: %s. Ne korvataan tiedostossa lähimmällä " \
+      "kirjaimella tai kysymysmerkillä. Viedäänkö silti? Valitse merkistöksi UTF-8, jos merkit on säilytettävä.") \
     X(rssavechanges, "Tallennetaanko muutokset?") \
     X(rsguardianisdependent, \
-      "Valittu asiakas on tämän asiakkaan huollettava, joten hän ei voi olla tämän asiakkaan huoltaja.")
+      "Valittu asiakas on tämän asiakkaan huollettava, joten hän ei voi olla tämän asiakkaan huoltaja.") \
+    X(rsvisitcaption, "Käynti - %s") \
+    X(rsvisittitle, "Käynnin tiedot") \
+    X(rsvisitdeleted, "Käynti poistettu")
 
 enum TResourceString : int
 {

@@ -144,13 +144,13 @@ QColor ChooseColor(QWidget* parent, const QColor& initial)
     return QColorDialog::getColor(initial, parent);
 }
 
-void OpenWithSystem(const QString& path)
+bool OpenWithSystem(const QString& path)
 {
     if (s_script) {
         s_script->opened.append(path);
-        return;
+        return !s_script->openFails;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 void InstallCoreHooks()

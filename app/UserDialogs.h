@@ -30,8 +30,8 @@ QString SaveFileName(QWidget* parent, const QString& caption, const QString& fil
                      const QString& filter = QString());
 // The colour dialog; an invalid colour when the user cancels.
 QColor ChooseColor(QWidget* parent, const QColor& initial);
-// Opens a file or folder with the program the desktop associates with it.
-void OpenWithSystem(const QString& path);
+// Opens a file or folder with the program the desktop associates with it; false when none could be started.
+bool OpenWithSystem(const QString& path);
 
 // Installs these dialogs as the core's way of talking to the user.
 void InstallCoreHooks();
@@ -42,6 +42,8 @@ struct Script
 {
     QStringList shown;  // "caption: text" of every box and question, in order
     QStringList opened; // paths given to OpenWithSystem
+    // OpenWithSystem answers that no program opened the path.
+    bool openFails = false;
     std::deque<bool> answers;
     std::deque<QString> fileNames;
     std::deque<QColor> colors; // answers of ChooseColor; none left cancels

@@ -72,6 +72,22 @@ struct TLoggedField
 // texts differ, with the attributes "old" and "new". Empty when no field differs.
 QString ChangeLogDocument(const QString& root, int id, const QList<TLoggedField>& fields);
 
+// Sets a flag for the lifetime of the object, then gives it the value it had (or the one given), also when the
+// scope is left by an exception.
+class FlagScope
+{
+public:
+    explicit FlagScope(bool& flag) : m_flag(flag), m_after(flag) { m_flag = true; }
+    FlagScope(bool& flag, bool after) : m_flag(flag), m_after(after) { m_flag = true; }
+    ~FlagScope() { m_flag = m_after; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_after;
+};
+
 template <typename T> void Swap(T& a, T& b)
 {
     std::swap(a, b);

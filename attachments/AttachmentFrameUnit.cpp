@@ -9,6 +9,7 @@
 #include "ui_AttachmentFrameUnit.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -98,6 +99,13 @@ void TFrameAttachments::ButtonAddClick()
     if (dialog.Execute(QString(), QString()) != QDialog::Accepted)
         return;
     const QString path = dialog.FileName();
+    // Refused before the big-file question: no point asking about a file that cannot be stored at all.
+    const QString tooLarge =
+        m_attachments->TooLargeMessage(QFileInfo(path).size(), QFileInfo(path).fileName(), dialog.Description());
+    if (!tooLarge.isEmpty()) {
+        UserDialogs::Error(this, RS(rsbigattachment), tooLarge);
+        return;
+    }
     if (QFileInfo(path).size() > kBigAttachment &&
         !UserDialogs::Confirm(this, RS(rsbigattachment), RS(rsbigattachmentprompt)))
         return;
@@ -139,8 +147,10 @@ void TFrameAttachments::ButtonSaveClick()
         return;
     const QString fileName = m_ui->ListViewFiles->selectedItems().first()->text(1);
     const QString path = UserDialogs::SaveFileName(this, QString(), fileName);
-    if (!path.isEmpty())
-        m_attachments->SaveToFile(m_attachments->ID(index), path);
+    if (path.isEmpty())
+        return;
+    BusyCursor busy;
+    m_attachments->SaveToFile(m_attachments->ID(index), path);
 }
 
 void TFrameAttachments::ButtonOpenClick()
@@ -151,6 +161,12 @@ void TFrameAttachments::ButtonOpenClick()
     // A folder of this user's own: the copy holds health data that other users must not read.
     const QString path =
         GetPrivateTempDir() + QFileInfo(m_ui->ListViewFiles->selectedItems().first()->text(1)).fileName();
-    m_attachments->SaveToFile(m_attachments->ID(index), path);
-    UserDialogs::OpenWithSystem(path);
+    {
+        BusyCursor busy;
+        m_attachments->SaveToFile(m_attachments->ID(index), path);
+    }
+    // Without a program for the file's type nothing would open: say so, and where the copy is.
+    if (!UserDialogs::OpenWithSystem(path))
+        UserDialogs::Error(this, RS(rsopenattachment),
+                           RSFormat(rsattachmentopenfailed, {QDir::toNativeSeparators(path)}));
 }

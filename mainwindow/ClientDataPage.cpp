@@ -1,10 +1,12 @@
 #include "mainwindow/ClientDataPage.h"
 
 #include "app/RuvoApplication.h"
+#include "app/UiText.h"
 #include "app/UserDialogs.h"
 #include "attachments/AttachmentFrameUnit.h"
 #include "clients/ClientUnit.h"
 #include "clients/GuardianSelectionUnit.h"
+#include "controls/RuvoListModel.h"
 #include "mainwindow/Forms.h"
 #include "mainwindow/MainForm.h"
 #include "storage/DatabaseUnit.h"
@@ -12,8 +14,12 @@
 
 #include "ui_ClientDataPage.h"
 
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QScrollBar>
+#include <QTreeView>
 
 namespace {
 
@@ -84,7 +90,10 @@ template <typename F> void reported(F step)
 } // namespace
 
 ClientDataPage::ClientDataPage(TFormMain& main, QWidget* parent)
-    : QWidget(parent), m_main(main), m_ui(std::make_unique<Ui::ClientDataPage>())
+    : QWidget(parent), m_main(main), m_ui(std::make_unique<Ui::ClientDataPage>()),
+      m_visitModel(new TRuvoListModel({UiText("Index"), UiText("ID"), UiText("Pvm"), UiText("Syy"), UiText("Maksu"),
+                                       UiText("Maksettu"), UiText("Lisääjä"), QString()},
+                                      this))
 {
     m_ui->setupUi(this);
     m_ui->ComboBoxGender->addItems(GenderItems());
@@ -108,10 +117,66 @@ ClientDataPage::ClientDataPage(TFormMain& main, QWidget* parent)
     connect(m_ui->CheckBoxClientTabs, &QCheckBox::toggled, this, &ClientDataPage::ArrangeClientPage);
     m_ui->EditGuardian->installEventFilter(this);
     m_ui->LabelGuardian->installEventFilter(this);
-    // The visits of the client arrive with the visit pages.
-    for (QWidget* w : {static_cast<QWidget*>(m_ui->ButtonSelectVisit), static_cast<QWidget*>(m_ui->ButtonAddVisit),
-                       static_cast<QWidget*>(m_ui->CheckBoxShowDeletedVisits)})
-        w->setEnabled(false);
+    connectVisitList();
+}
+
+void ClientDataPage::connectVisitList()
+{
+    QTreeView* list = m_ui->ListViewVisits;
+    list->setModel(m_visitModel);
+    list->setColumnHidden(0, true);
+    list->setColumnHidden(1, true);
+    const int widths[] = {0, 0, 100, 300, 100, 100, 100};
+    for (int column = 2; column < 7; ++column)
+        list->setColumnWidth(column, widths[column]);
+    // A date with its time is wider than 100 pixels in most fonts; the column takes what it needs.
+    const QString sample = DateTimeToText(EncodeDateTime(2026, 12, 28, 23, 59, 59));
+    list->setColumnWidth(2, std::max(100, list->fontMetrics().horizontalAdvance(sample) + 16));
+    list->header()->setSectionsClickable(true);
+    list->header()->setStretchLastSection(true);
+    list->installEventFilter(this);
+    list->viewport()->installEventFilter(this);
+
+    m_visitPopup = new QMenu(this);
+    m_visitPopup->setObjectName(QStringLiteral("PopupMenuVisit"));
+    m_visitPopup->addAction(m_ui->MenuItemShowVisit);
+    // The main window puts its "open in a new window" command here, after the first entry.
+    m_visitPopup->addSeparator();
+    m_visitPopup->addAction(m_ui->MenuItemCopyVisit);
+    m_visitPopup->addAction(m_ui->MenuItemAddVisit);
+    m_visitPopup->addAction(m_ui->MenuItemShowDeletedVisits);
+
+    connect(list->header(), &QHeaderView::sectionClicked, &m_main, &TFormMain::ListViewVisitsColumnClick);
+    connect(list, &QTreeView::doubleClicked, &m_main, &TFormMain::ButtonSelectVisitClick);
+    connect(list, &QWidget::customContextMenuRequested, this,
+            [this, list](const QPoint& position) { m_visitPopup->popup(list->viewport()->mapToGlobal(position)); });
+    connect(m_ui->ButtonSelectVisit, &QPushButton::clicked, &m_main, &TFormMain::ButtonSelectVisitClick);
+    connect(m_ui->MenuItemShowVisit, &QAction::triggered, &m_main, &TFormMain::ButtonSelectVisitClick);
+    connect(m_ui->ButtonAddVisit, &QPushButton::clicked, &m_main, &TFormMain::ButtonAddVisitClick);
+    connect(m_ui->MenuItemAddVisit, &QAction::triggered, m_ui->ButtonAddVisit, &QPushButton::click);
+    connect(m_ui->MenuItemCopyVisit, &QAction::triggered, &m_main, &TFormMain::MenuItemCopyVisitClick);
+    connect(m_ui->CheckBoxShowDeletedVisits, &QCheckBox::toggled, &m_main, &TFormMain::CheckBoxShowDeletedVisitsChange);
+    connect(m_ui->MenuItemShowDeletedVisits, &QAction::triggered, m_ui->CheckBoxShowDeletedVisits,
+            [this] { m_ui->CheckBoxShowDeletedVisits->toggle(); });
+}
+
+int ClientDataPage::SelectedVisitRow() const
+{
+    const QModelIndexList rows = m_ui->ListViewVisits->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+int ClientDataPage::SelectedVisitID() const
+{
+    const int row = SelectedVisitRow();
+    return row < 0 ? 0 : m_visitModel->Row(row).value(1).toInt();
+}
+
+void ClientDataPage::SelectVisitRow(int row)
+{
+    // The current index sits on a shown column, so that the keys move it together with the selection.
+    m_ui->ListViewVisits->selectionModel()->setCurrentIndex(
+        m_visitModel->index(row, 2), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 ClientDataPage::~ClientDataPage() = default;
@@ -274,6 +339,21 @@ void ClientDataPage::LabelGuardianClick()
 
 bool ClientDataPage::eventFilter(QObject* watched, QEvent* event)
 {
+    QTreeView* visits = m_ui->ListViewVisits;
+    if (watched == visits && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            m_main.ButtonSelectVisitClick();
+            return true;
+        }
+    }
+    // A right click selects the row under the pointer before the menu opens.
+    if (watched == visits->viewport() && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        const QModelIndex index = visits->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (index.isValid())
+            SelectVisitRow(index.row());
+    }
     if (watched == m_ui->EditGuardian) {
         if (event->type() == QEvent::MouseButtonDblClick) {
             m_ui->ButtonGuardian->click();

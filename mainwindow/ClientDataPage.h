@@ -12,7 +12,9 @@ class ClientDataPage;
 }
 
 class QComboBox;
+class QMenu;
 class TClient;
+class TRuvoListModel;
 enum TClientField : int;
 class TFormMain;
 class TFrameAttachments;
@@ -35,6 +37,14 @@ public:
     void ShowFirstField();
     TFrameAttachments* FrameAttachments() const;
 
+    // The client's visits: rows of texts (index, ID, date, reason, payment, paid, -, deleted mark).
+    TRuvoListModel& VisitModel() const { return *m_visitModel; }
+    // The selected visit row, -1 without one; its visit ID, 0 without one.
+    int SelectedVisitRow() const;
+    int SelectedVisitID() const;
+    void SelectVisitRow(int row);
+    QMenu* VisitPopup() const { return m_visitPopup; }
+
     void ButtonDeleteClientClick();
     void ButtonGuardianClick();
     void LabelGuardianClick();
@@ -50,10 +60,13 @@ protected:
 
 private:
     void bindControls();
+    void connectVisitList();
 
     TFormMain& m_main;
     std::unique_ptr<Ui::ClientDataPage> m_ui;
     // The bound controls, found once: every fill walks them.
     QList<std::pair<QWidget*, TClientField>> m_textControls;
     QList<std::pair<QComboBox*, TClientField>> m_choiceControls;
+    TRuvoListModel* m_visitModel;
+    QMenu* m_visitPopup = nullptr;
 };

@@ -2,8 +2,10 @@
 
 #include "app/ResourceStrings.h"
 #include "app/UiText.h"
+#include "clients/ClientExportUnit.h"
 #include "clients/ClientUnit.h"
 #include "mainwindow/ClientDataPage.h"
+#include "mainwindow/Forms.h"
 #include "mainwindow/MainForm.h"
 
 #include "ui_ClientDataPage.h"
@@ -143,8 +145,7 @@ ClientListPage::ClientListPage(TFormMain& main, QWidget* parent)
             &QCheckBox::toggle);
     connect(m_ui->CheckBoxShowDeletedClients, &QCheckBox::toggled, this,
             &ClientListPage::CheckBoxShowDeletedClientsChange);
-    // The client export arrives with its dialog.
-    m_ui->ButtonClientListExport->setEnabled(false);
+    connect(m_ui->ButtonClientListExport, &QPushButton::clicked, this, &ClientListPage::ButtonClientListExportClick);
 }
 
 ClientListPage::~ClientListPage() = default;
@@ -224,6 +225,12 @@ void ClientListPage::ButtonSelectClientClick()
     m_main.DataPage()->ui().PageControlClient->setCurrentWidget(m_main.DataPage()->ui().TabSheetClientInfo);
     m_main.ShowClientByID(m_model->rows().ID(row));
     m_main.SetPage(mpClientData, true);
+}
+
+void ClientListPage::ButtonClientListExportClick()
+{
+    // The clients as the list shows them.
+    Forms().ClientExportDialog->Execute(*m_main.Database(), m_model->rows());
 }
 
 void ClientListPage::showPopup(const QPoint& position)

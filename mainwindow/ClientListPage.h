@@ -31,6 +31,7 @@ public:
     void CheckBoxShowDeletedClientsChange();
     void ListViewClientsColumnClick(int column);
     void ButtonSelectClientClick();
+    void ButtonClientListExportClick();
     Ui::ClientListPage& ui() { return *m_ui; }
 
 protected:

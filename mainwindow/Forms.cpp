@@ -2,7 +2,11 @@
 
 #include "attachments/AttachmentDialogUnit.h"
 #include "clients/ClientChangesUnit.h"
+#include "clients/ClientExportUnit.h"
 #include "clients/GuardianSelectionUnit.h"
+#include "invoicing/InvoiceBatchUnit.h"
+#include "invoicing/InvoiceChangesUnit.h"
+#include "invoicing/InvoiceExportUnit.h"
 #include "mainwindow/AboutUnit.h"
 #include "mainwindow/InputQueryUnit.h"
 #include "visits/CopyVisitFieldsUnit.h"
@@ -20,13 +24,17 @@ void CreateForms(QWidget* mainWindow)
     // In the order of the program's start; the dialogs of later parts of the program take their places here.
     TRuvoForms& forms = Forms();
     forms.FormClientChanges = new TFormClientChanges(mainWindow);
+    forms.FormInvoiceChanges = new TFormInvoiceChanges(mainWindow);
     forms.FormInputQuery = new TFormInputQuery(mainWindow);
     forms.FormAbout = new TFormAbout(mainWindow);
     forms.FormGuardianSelection = new TFormGuardianSelection(mainWindow);
+    forms.InvoiceBatchForm = new TInvoiceBatchForm(mainWindow);
     forms.AttachmentDialog = new TAttachmentDialog(mainWindow);
     forms.FormVisitChanges = new TFormVisitChanges(mainWindow);
     forms.FormCopyVisitFields = new TFormCopyVisitFields(mainWindow);
     forms.FormVisitType = new TFormVisitType(mainWindow);
+    forms.InvoiceExportDialog = new TInvoiceExportDialog(mainWindow);
+    forms.ClientExportDialog = new TClientExportDialog(mainWindow);
 }
 
 void InitRuvoResources()

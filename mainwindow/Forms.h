@@ -8,14 +8,19 @@ class TFormAbout;
 class TFormClientChanges;
 class TFormCopyVisitFields;
 class TFormGuardianSelection;
+class TFormInvoiceChanges;
 class TFormInputQuery;
 class TFormVisitChanges;
 class TFormVisitType;
+class TInvoiceBatchForm;
+class TInvoiceExportDialog;
+class TClientExportDialog;
 
 // The dialogs that exist once for the whole run, created after the main window.
 struct TRuvoForms
 {
     QPointer<TFormClientChanges> FormClientChanges;
+    QPointer<TFormInvoiceChanges> FormInvoiceChanges;
     QPointer<TFormInputQuery> FormInputQuery;
     QPointer<TFormAbout> FormAbout;
     QPointer<TFormGuardianSelection> FormGuardianSelection;
@@ -23,6 +28,9 @@ struct TRuvoForms
     QPointer<TFormVisitChanges> FormVisitChanges;
     QPointer<TFormCopyVisitFields> FormCopyVisitFields;
     QPointer<TFormVisitType> FormVisitType;
+    QPointer<TInvoiceBatchForm> InvoiceBatchForm;
+    QPointer<TInvoiceExportDialog> InvoiceExportDialog;
+    QPointer<TClientExportDialog> ClientExportDialog;
 };
 
 TRuvoForms& Forms();

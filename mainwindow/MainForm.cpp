@@ -6,6 +6,9 @@
 #include "attachments/AttachmentFrameUnit.h"
 #include "clients/ClientUnit.h"
 #include "controls/RuvoComponents.h"
+#include "controls/WindowPlacement.h"
+#include "invoicing/InvoiceBatchUnit.h"
+#include "invoicing/InvoiceUnit.h"
 #include "mainwindow/AboutUnit.h"
 #include "mainwindow/ClientDataPage.h"
 #include "mainwindow/ClientListPage.h"
@@ -13,9 +16,14 @@
 #include "mainwindow/Forms.h"
 #include "mainwindow/FrontPage.h"
 #include "mainwindow/InputQueryUnit.h"
+#include "mainwindow/InvoiceDataPage.h"
+#include "mainwindow/InvoiceListPage.h"
+#include "mainwindow/InvoiceSearchPage.h"
 #include "storage/DatabaseSchema.h"
 #include "storage/DatabaseUnit.h"
 #include "storage/SettingsUnit.h"
+#include "visits/VisitFrameUnit.h"
+#include "visits/VisitUnit.h"
 
 #include "ui_FrontPage.h"
 #include "ui_MainForm.h"
@@ -107,8 +115,9 @@ void TFormMain::FormCreate()
     m_frontPage = new FrontPage(m_ui->PanelRight);
     m_ui->PanelRight->addWidget(m_frontPage);
     createClientPages();
-    for (const char* name : {"VisitFrame1", "ScrollBoxReports", "PanelInvoiceSearch", "PanelInvoiceList",
-                             "PanelInvoiceData", "PanelSettings"})
+    createVisitPage();
+    createInvoicePages();
+    for (const char* name : {"ScrollBoxReports", "PanelSettings"})
         m_ui->PanelRight->addWidget(emptyPage(name, m_ui->PanelRight));
     connectActions();
 
@@ -124,6 +133,9 @@ void TFormMain::FormCreate()
         return;
     setClientTabs(m_localSettings->GetValue(QStringLiteral("ClientTabs"), true));
     restorePlacement();
+    // Stored the Windows way, red in the low byte.
+    const int colour = m_localSettings->GetValue(QStringLiteral("VisitDrawColor"), 0);
+    m_visitFrame->SetDrawColor(QColor(colour & 0xff, (colour >> 8) & 0xff, (colour >> 16) & 0xff));
     openDatabase();
     if (ApplicationTerminated())
         return;
@@ -134,35 +146,7 @@ void TFormMain::FormCreate()
 
 void TFormMain::restorePlacement()
 {
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    TRuvoLocalSettings& settings = *m_localSettings;
-    if (settings.GetValue(QStringLiteral("MainWindowState"), -1) == -1) {
-        resize(800, 600);
-        move(screen.x() + (screen.width() - 800) / 2, screen.y() + (screen.height() - 600) / 2);
-        return;
-    }
-    int state = settings.GetValue(QStringLiteral("MainWindowState"), 0);
-    if (state == 1)
-        state = 0;
-    if (state == 2) {
-        setWindowState(Qt::WindowMaximized);
-        return;
-    }
-    int left = std::max(0, settings.GetValue(QStringLiteral("MainWindowLeft"), x()));
-    int top = std::max(0, settings.GetValue(QStringLiteral("MainWindowTop"), y()));
-    const int width = settings.GetValue(QStringLiteral("MainWindowWidth"), this->width());
-    const int height = settings.GetValue(QStringLiteral("MainWindowHeight"), this->height());
-    // Keep the window reachable on this screen.
-    if (left > screen.width() - 50)
-        left = screen.width() - 50;
-    if (top > screen.height() - 50)
-        top = screen.height() - 50;
-    if (left + width < 0)
-        left = 0;
-    if (top < 0)
-        top = 0;
-    resize(width, height);
-    move(left, top);
+    RestoreWindowPlacement(*this, *m_localSettings, QStringLiteral("MainWindow"), QSize(800, 600));
 }
 
 void TFormMain::openDatabase()
@@ -206,8 +190,11 @@ void TFormMain::openDatabase()
     m_clients = std::make_unique<TClients>(*m_database);
     m_currentClient.reset();
     m_loadingClient = true;
-    // CurrentInvoice and its loading flag, TVisits, TMonthlyReport, TReports and TInvoices are made here, in
-    // this order, as their parts of the program arrive.
+    m_currentInvoice.reset();
+    m_loadingInvoice = true;
+    m_visits = std::make_unique<TVisits>(*m_database);
+    // TMonthlyReport and TReports are made here, in this order, as their parts of the program arrive.
+    m_invoices = std::make_unique<TInvoices>(*m_database);
     m_settings = std::make_unique<TRuvoSettings>(*m_database);
     // A failure here is reported like any unhandled one and the start goes on.
     auto guarded = [](const std::function<void()>& step) {
@@ -256,21 +243,21 @@ void TFormMain::FormDestroy()
     qApp->removeEventFilter(this);
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     TRuvoLocalSettings& settings = *m_localSettings;
-    const int state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
-    settings.SetValue(QStringLiteral("MainWindowState"), state);
-    if (state == 0) {
-        settings.SetValue(QStringLiteral("MainWindowLeft"), x());
-        settings.SetValue(QStringLiteral("MainWindowTop"), y());
-        settings.SetValue(QStringLiteral("MainWindowWidth"), width());
-        settings.SetValue(QStringLiteral("MainWindowHeight"), height());
-    }
-    // The visit editor's drawing colour and its release come here with the visit editor.
+    StoreWindowPlacement(*this, settings, QStringLiteral("MainWindow"));
+    const QColor colour = m_visitFrame->DrawColor();
+    settings.SetValue(QStringLiteral("VisitDrawColor"), colour.red() | colour.green() << 8 | colour.blue() << 16);
+    m_closing = true;
+    closeVisitWindows();
+    m_visitFrame->ReleaseVisit();
     m_loadingClient = true;
+    m_loadingInvoice = true;
 
     m_settings.reset();
-    // TInvoices, TStatistics, TReports, TMonthlyReport, TVisits and CurrentInvoice are released here, in this
-    // order, as they arrive.
-    m_currentClient.reset(); // writes its change log
+    m_invoices.reset();
+    // TStatistics, TReports and TMonthlyReport are released here, in this order, as they arrive.
+    m_visits.reset();
+    m_currentInvoice.reset(); // writes its change log
+    m_currentClient.reset();  // writes its change log
     m_clients.reset();
     m_database.reset();
     m_history.clear();
@@ -297,6 +284,7 @@ void TFormMain::connectActions()
     connect(ui.ActionInvoices, &QAction::triggered, this, &TFormMain::ActionInvoicesExecute);
     connect(ui.ActionPrintouts, &QAction::triggered, this, &TFormMain::ActionPrintoutsExecute);
     connect(ui.ActionSettings, &QAction::triggered, this, &TFormMain::ActionSettingsExecute);
+    connect(ui.ActionMarkInvoicesAsPaid, &QAction::triggered, this, &TFormMain::ActionMarkInvoicesAsPaidExecute);
     connect(ui.ActionUndoChanges, &QAction::triggered, this, &TFormMain::ActionUndoChangesExecute);
     connect(ui.MenuItemUndo, &QAction::triggered, ui.ActionUndoChanges, &QAction::trigger);
     connect(ui.Arrow1, &QToolButton::clicked, this, &TFormMain::ButtonBackClick);
@@ -310,31 +298,17 @@ void TFormMain::connectActions()
     connect(ui.MenuItemShowClientChanges, &QAction::triggered, ui.ActionShowClientChanges, &QAction::trigger);
     connect(m_frontPage, &FrontPage::ClientCountClicked, this, &TFormMain::LabelFrontPageClientCountClick);
 
-    m_unavailable = {ui.ActionInvoices,
-                     ui.ActionPrintouts,
-                     ui.ActionSettings,
-                     ui.ActionMarkInvoicesAsPaid,
-                     ui.ActionCreateBackup,
-                     ui.MenuItemPassword,
-                     ui.ActionOpenVisitInNewWindow,
-                     ui.ActionPrintClient,
-                     ui.ActionPrintClientList,
-                     ui.ActionClientEmailInvoice,
-                     ui.ActionClientCreateInvoice,
-                     ui.ActionShowVisitChanges,
-                     ui.ActionShowInvoiceChanges,
-                     ui.MenuItemPrintClientList,
-                     ui.MenuItemPrintClient,
-                     ui.MenuItemOpenVisitInNewWindow,
-                     ui.MenuItemCreateInvoice,
-                     ui.MenuItemCreateEmailInvoice,
-                     ui.MenuItemShowClientsInvoices,
-                     ui.MenuItemShowVisitChanges,
-                     ui.MenuItemShowInvoice,
-                     ui.MenuItemShowInvoiceClient,
-                     ui.MenuItemPrintInvoice,
-                     ui.MenuItemEmailInvoice,
-                     ui.MenuItemInvoiceStatus->menuAction()};
+    connect(ui.ActionOpenVisitInNewWindow, &QAction::triggered, this, &TFormMain::ActionOpenVisitInNewWindowExecute);
+    connect(ui.MenuItemOpenVisitInNewWindow, &QAction::triggered, ui.ActionOpenVisitInNewWindow, &QAction::trigger);
+    connect(ui.ActionShowVisitChanges, &QAction::triggered, this, &TFormMain::ActionShowVisitChangesExecute);
+    connect(ui.MenuItemShowVisitChanges, &QAction::triggered, ui.ActionShowVisitChanges, &QAction::trigger);
+
+    m_unavailable = {ui.ActionPrintouts,          ui.ActionSettings,
+                     ui.ActionCreateBackup,       ui.MenuItemPassword,
+                     ui.ActionPrintClient,        ui.ActionPrintClientList,
+                     ui.ActionClientEmailInvoice, ui.MenuItemPrintClientList,
+                     ui.MenuItemPrintClient,      ui.MenuItemCreateEmailInvoice,
+                     ui.MenuItemPrintInvoice,     ui.MenuItemEmailInvoice};
     for (QAction* action : m_unavailable)
         action->setEnabled(false);
 }
@@ -397,12 +371,27 @@ void TFormMain::ActionSettingsExecute()
     SetPage(mpSettings, true);
 }
 
+void TFormMain::ActionMarkInvoicesAsPaidExecute()
+{
+    // The invoice on screen is stored first and read again after, so that it shows the payments marked and a later
+    // save of it does not take them back.
+    SaveCurrentInvoice();
+    Forms().InvoiceBatchForm->Execute(*m_database, *m_settings);
+    if (m_currentInvoice)
+        ShowInvoice(std::make_unique<TInvoice>(*m_database, m_currentInvoice->ID()));
+    RefreshPage();
+}
+
 void TFormMain::ActionUndoChangesExecute()
 {
-    // The undo of the visit and invoice pages arrives with those pages.
     if (m_currentPage == mpClientData && m_currentClient) {
         m_currentClient->UndoChanges();
         RefillClient();
+    } else if (m_currentPage == mpVisit) {
+        m_visitFrame->ButtonUndoVisitClick();
+    } else if ((m_currentPage == mpInvoiceData || m_currentPage == mpClientInvoice) && m_currentInvoice) {
+        m_currentInvoice->UndoChanges();
+        ShowInvoice(nullptr);
     }
 }
 
@@ -480,6 +469,10 @@ void TFormMain::leavePage(TMainPage page)
     try {
         if (page == mpClientData)
             SaveCurrentClient();
+        else if (page == mpVisit)
+            m_visitFrame->FlushVisit();
+        else if (page == mpInvoiceData || page == mpClientInvoice)
+            SaveCurrentInvoice();
         else if (page == mpSettings)
             m_localSettings->Flush();
     } catch (const std::exception& e) {
@@ -508,6 +501,13 @@ void TFormMain::enterPage(TMainPage page)
         SetBreadcrumbs(RS(rsbreadcrumbclientsearch), mpClientSearch, RS(rsbreadcrumbclientlist), mpClientList);
         UpdateClientTitle();
         break;
+    case mpVisit:
+        SetBreadcrumbs(RS(rsbreadcrumbclientsearch), mpClientSearch, RS(rsbreadcrumbclientlist), mpClientList,
+                       m_currentClient ? AppendWithComma(m_currentClient->LastName(), m_currentClient->FirstNames())
+                                       : QString(),
+                       mpClientData);
+        UpdateVisitTitle(nullptr);
+        break;
     case mpPrintouts:
         title->setText(RS(rsprintoutstitle));
         SetBreadcrumbs();
@@ -519,6 +519,19 @@ void TFormMain::enterPage(TMainPage page)
     case mpInvoiceList:
         title->setText(RS(rsselectinvoicetitle));
         SetBreadcrumbs(RS(rsbreadcrumbinvoicesearch), mpInvoiceSearch);
+        break;
+    case mpInvoiceData:
+        SetBreadcrumbs(RS(rsbreadcrumbinvoicesearch), mpInvoiceSearch, RS(rsbreadcrumbinvoicelist), mpInvoiceList);
+        UpdateInvoiceTitle();
+        break;
+    case mpClientInvoice:
+        // The client's name leads back to its page, unless the invoice was opened right from the client list.
+        SetBreadcrumbs(RS(rsbreadcrumbclientsearch), mpClientSearch, RS(rsbreadcrumbclientlist), mpClientList,
+                       PeekHistory() == mpClientList || !m_currentClient
+                           ? QString()
+                           : AppendWithComma(m_currentClient->LastName(), m_currentClient->FirstNames()),
+                       mpClientData);
+        UpdateInvoiceTitle();
         break;
     case mpSettings:
         title->setText(RS(rssettingstitle));
@@ -545,8 +558,19 @@ void TFormMain::focusPage(TMainPage page)
     case mpClientList:
         target = m_listPage->findChild<QWidget*>(QStringLiteral("ListViewClients"));
         break;
+    case mpInvoiceSearch:
+        target = m_invoiceSearchPage->findChild<QWidget*>(QStringLiteral("EditInvoiceSearchName"));
+        break;
+    case mpInvoiceList:
+        target = m_invoiceListPage->findChild<QWidget*>(QStringLiteral("ListViewInvoices"));
+        break;
     case mpClientData:
         target = m_dataPage->findChild<QWidget*>(QStringLiteral("EditLastName"));
+        break;
+    case mpVisit:
+        target = m_visitFrame->findChild<QWidget*>(QStringLiteral("EditVisitReason"));
+        if (!target || !target->isVisibleTo(this))
+            target = m_visitFrame->findChild<QWidget*>(QStringLiteral("EditVisitDescription"));
         break;
     default:
         break;
@@ -565,7 +589,17 @@ void TFormMain::RefreshPage()
         m_listPage->FillClientList(true);
         break;
     case mpClientData:
+        LoadVisitList(true);
         m_dataPage->FrameAttachments()->Refill();
+        break;
+    case mpInvoiceList:
+        m_invoices->Search(InvoiceOrder, InvoiceAscending);
+        m_invoiceListPage->FillInvoiceList(true);
+        break;
+    case mpInvoiceData:
+    case mpClientInvoice:
+        if (m_currentInvoice)
+            m_invoiceDataPage->FillVisits(*m_currentInvoice);
         break;
     default:
         break;

@@ -19,11 +19,19 @@ class ClientDataPage;
 class ClientListPage;
 class ClientSearchPage;
 class FrontPage;
+class InvoiceDataPage;
+class InvoiceListPage;
+class InvoiceSearchPage;
 class TClient;
 class TClients;
+class TInvoice;
+class TInvoices;
 class TRuvoDatabase;
 class TRuvoLocalSettings;
 class TRuvoSettings;
+class TVisit;
+class TVisitFrame;
+class TVisits;
 
 enum TMainPage : int
 {
@@ -104,6 +112,59 @@ public:
     void ActionShowClientChangesExecute();
     void IdleTimerSaveClientTimer();
     void LabelFrontPageClientCountClick();
+
+    // --- invoices ---
+    TInvoices* Invoices() const { return m_invoices.get(); }
+    TInvoice* CurrentInvoice() const { return m_currentInvoice.get(); }
+    bool LoadingInvoice() const { return m_loadingInvoice; }
+    InvoiceSearchPage* InvoiceSearch() const { return m_invoiceSearchPage; }
+    InvoiceListPage* InvoiceList() const { return m_invoiceListPage; }
+    InvoiceDataPage* InvoiceData() const { return m_invoiceDataPage; }
+    // Makes the invoice current (storing the one shown before) and fills the invoice page; with none, fills it
+    // again from the current one. No page switch.
+    void ShowInvoice(std::unique_ptr<TInvoice> invoice);
+    void SaveCurrentInvoice();
+    void UpdateInvoiceTitle();
+    // Opens the visit of the invoice page's selected row 100 ms later, outside the event that asked for it.
+    void SelectInvoiceVisit();
+    void TimerSelectInvoiceVisitTimer();
+    void IdleTimerSaveInvoiceTimer();
+    // Makes an invoice of the chosen client's uninvoiced visits and shows it; false when none was made.
+    bool ActionClientCreateInvoiceExecute();
+    void ActionClientEmailInvoiceExecute();
+    void MenuItemShowClientsInvoicesClick();
+    void MenuItemShowInvoiceClick();
+    void MenuItemShowInvoiceClientClick();
+    // The status menus: on the list page for the selected row's invoice, elsewhere for the current one.
+    void SetInvoiceStatusFromMenu(int status);
+    void ActionShowInvoiceChangesExecute();
+    // The order of the invoice list: an invoice search order and its direction (newest first at start).
+    int InvoiceOrder = 2;
+    bool InvoiceAscending = false;
+
+    // --- visits ---
+    TVisits* Visits() const { return m_visits.get(); }
+    TVisitFrame* VisitFrame() const { return m_visitFrame; }
+    // Queries the current client's visits with the list's sort and deleted setting and fills the list.
+    void LoadVisitList(bool keepSelection);
+    void FillVisitList(bool keepSelection);
+    // Opens the visit (or, without one, the selected row's) on the visit page 10 ms later, outside the event that
+    // asked for it.
+    void SelectVisit(std::unique_ptr<TVisit> visit);
+    void UpdateVisitTitle(TVisitFrame* frame);
+    // A visit window stored its visit: the list shows it again when it is the current client's.
+    void VisitChanged(const TVisit& visit);
+    void ButtonSelectVisitClick();
+    void ButtonAddVisitClick();
+    void MenuItemCopyVisitClick();
+    void ListViewVisitsColumnClick(int column);
+    void CheckBoxShowDeletedVisitsChange();
+    void TimerSelectVisitTimer();
+    void ActionOpenVisitInNewWindowExecute();
+    void ActionShowVisitChangesExecute();
+    // The sort of the visit list: a visit query order and its direction (newest first at start).
+    int VisitSortColumn = 0;
+    bool VisitSortAscending = false;
     // The sort state of the client list: a search sort column and its direction.
     int ClientSortColumn = 1;
     bool ClientSortAscending = true;
@@ -114,6 +175,7 @@ public:
     void ActionInvoicesExecute();
     void ActionPrintoutsExecute();
     void ActionSettingsExecute();
+    void ActionMarkInvoicesAsPaidExecute();
     void ActionUndoChangesExecute();
     void ButtonBackClick();
     void MenuItemQuitClick();
@@ -140,6 +202,10 @@ private:
     void leavePage(TMainPage page);
     void focusPage(TMainPage page);
     void createClientPages();
+    void createVisitPage();
+    void createInvoicePages();
+    std::unique_ptr<TClient> clientForInvoiceCommand();
+    void closeVisitWindows();
     void setClientTabs(bool tabs);
     void fillClientPage(TClient& client);
 
@@ -149,6 +215,21 @@ private:
     std::unique_ptr<TRuvoSettings> m_settings;
     std::unique_ptr<TClients> m_clients;
     std::unique_ptr<TClient> m_currentClient;
+    std::unique_ptr<TVisits> m_visits;
+    std::unique_ptr<TInvoices> m_invoices;
+    std::unique_ptr<TInvoice> m_currentInvoice;
+    bool m_loadingInvoice = true;
+    bool m_savingInvoice = false;
+    bool m_invoiceAutosaveBusy = false;
+    InvoiceSearchPage* m_invoiceSearchPage = nullptr;
+    InvoiceListPage* m_invoiceListPage = nullptr;
+    InvoiceDataPage* m_invoiceDataPage = nullptr;
+    QTimer* IdleTimerSaveInvoice = nullptr;
+    QTimer* TimerSelectInvoiceVisit = nullptr;
+    std::unique_ptr<TVisit> m_pendingVisit;
+    TVisitFrame* m_visitFrame = nullptr;
+    QTimer* TimerSelectVisit = nullptr;
+    bool m_closing = false;
     bool m_loadingClient = true;
     bool m_savingClient = false;
     bool m_autosaveBusy = false;

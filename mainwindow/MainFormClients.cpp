@@ -16,26 +16,8 @@
 #include "ui_ClientListPage.h"
 #include "ui_MainForm.h"
 
+#include <QMenu>
 #include <QTimer>
-
-namespace {
-
-// Sets a flag for the lifetime of the object, then gives it the value it had (or the one given), also when
-// the scope is left by an exception.
-class FlagScope
-{
-public:
-    explicit FlagScope(bool& flag) : m_flag(flag), m_after(flag) { m_flag = true; }
-    FlagScope(bool& flag, bool after) : m_flag(flag), m_after(after) { m_flag = true; }
-    ~FlagScope() { m_flag = m_after; }
-    Q_DISABLE_COPY_MOVE(FlagScope)
-
-private:
-    bool& m_flag;
-    bool m_after;
-};
-
-} // namespace
 
 void TFormMain::createClientPages()
 {
@@ -54,6 +36,8 @@ void TFormMain::createClientPages()
     data.ButtonUndoClient->setDefaultAction(m_ui->ActionUndoChanges);
     data.ButtonPrintClient->setDefaultAction(m_ui->ActionPrintClient);
     data.ButtonCreateInvoice->setDefaultAction(m_ui->ActionClientCreateInvoice);
+    QMenu* visitPopup = m_dataPage->VisitPopup();
+    visitPopup->insertAction(visitPopup->actions().value(1), m_ui->ActionOpenVisitInNewWindow);
 }
 
 void TFormMain::setClientTabs(bool tabs)
@@ -113,7 +97,7 @@ void TFormMain::fillClientPage(TClient& client)
         m_dataPage->ScrollToTop();
     }
     UpdateClientTitle();
-    // The client's visit list is filled here when the visit pages arrive.
+    LoadVisitList(false);
     m_dataPage->FillDependents();
     m_dataPage->FrameAttachments()->SetOwner(m_database.get(), client.ID());
 }

@@ -608,3 +608,140 @@ void TRuvoDatabase::SetLastBackupDate(TDateTime date)
     ExecSQL(QLatin1String("insert into Status ('Name', 'Value') values ('lastbackupdate', '") + DateTimeToSQL(date) +
             QLatin1String("');"));
 }
+
+// --- large values in pieces -----------------------------------------------------------------------
+
+std::unique_ptr<TValueStream> TRuvoDatabase::OpenValueStream() const
+{
+    return std::unique_ptr<TValueStream>(new TValueStream(FileName));
+}
+
+TValueStream::TValueStream(const QString& fileName)
+{
+    const QByteArray path = fileName.toUtf8();
+    // No SQLITE_OPEN_CREATE: the database exists, a wrong path must not leave an empty file behind.
+    const int rc = sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString text = QString::fromLatin1(codeName(rc)) + QLatin1String(" - ") +
+                             QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        throw EDatabaseError(text, text);
+    }
+    sqlite3_busy_timeout(m_db, s_engineTimeoutMs);
+}
+
+TValueStream::~TValueStream()
+{
+    closeValue();
+    if (!sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(m_db);
+}
+
+void TValueStream::fail(int code, const QString& operation)
+{
+    const QString text =
+        QString::fromLatin1(codeName(code)) + QLatin1String(" - ") + QString::fromUtf8(sqlite3_errmsg(m_db));
+    throw EDatabaseError(QLatin1String("Database error ") + QString::number(code) + QLatin1String(" (") + text +
+                             QLatin1String(") during ") + operation + QLatin1String(" operation"),
+                         text);
+}
+
+qint64 TValueStream::LengthLimit() const
+{
+    return sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, -1);
+}
+
+QString TValueStream::TextEncoding()
+{
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, "pragma encoding", -1, &stmt, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(stmt);
+    const QString encoding =
+        rc == SQLITE_ROW ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) : QString();
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW)
+        fail(rc, QStringLiteral("pragma"));
+    return encoding;
+}
+
+void TValueStream::Begin()
+{
+    // The write lock at once: the value is reserved and filled without another writer in between.
+    ExecSQL(QStringLiteral("begin immediate"));
+}
+
+void TValueStream::ExecSQL(const QString& sql)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_exec(m_db, utf8.constData(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc, sql.left(6));
+}
+
+qint64 TValueStream::LastInsertID() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+void TValueStream::Commit()
+{
+    closeValue();
+    ExecSQL(QStringLiteral("commit"));
+}
+
+bool TValueStream::OpenValue(const char* table, const char* column, qint64 rowID, bool write)
+{
+    closeValue();
+    // The engine's incremental I/O opens text and blobs only: ask first whether the row is there and what it holds.
+    const QByteArray sql = QByteArrayLiteral("select typeof(") + column + ") from " + table +
+                           " where rowid = " + QByteArray::number(rowID);
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, sql.constData(), -1, &stmt, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(stmt);
+    const bool isNull =
+        rc == SQLITE_ROW && qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "null") == 0;
+    sqlite3_finalize(stmt);
+    if (rc == SQLITE_DONE)
+        return false;
+    if (rc != SQLITE_ROW)
+        fail(rc, QStringLiteral("select"));
+    if (isNull)
+        return true;
+    rc = sqlite3_blob_open(m_db, "main", table, column, rowID, write ? 1 : 0, &m_blob);
+    if (rc != SQLITE_OK) {
+        m_blob = nullptr;
+        fail(rc, QStringLiteral("open value"));
+    }
+    m_size = sqlite3_blob_bytes(m_blob);
+    return true;
+}
+
+void TValueStream::Read(qint64 offset, char* data, int length)
+{
+    if (!m_blob || offset < 0 || length < 0 || offset + length > m_size)
+        throw ERuvoError(QStringLiteral("Value read out of bounds"));
+    const int rc = sqlite3_blob_read(m_blob, data, length, int(offset));
+    if (rc != SQLITE_OK)
+        fail(rc, QStringLiteral("read value"));
+}
+
+void TValueStream::Write(qint64 offset, const char* data, int length)
+{
+    if (!m_blob || offset < 0 || length < 0 || offset + length > m_size)
+        throw ERuvoError(QStringLiteral("Value write out of bounds"));
+    const int rc = sqlite3_blob_write(m_blob, data, length, int(offset));
+    if (rc != SQLITE_OK)
+        fail(rc, QStringLiteral("write value"));
+}
+
+void TValueStream::closeValue()
+{
+    if (m_blob)
+        sqlite3_blob_close(m_blob);
+    m_blob = nullptr;
+    m_size = 0;
+}

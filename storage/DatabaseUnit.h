@@ -37,6 +37,7 @@ public:
 
 class TRuvoSqlite3Dataset;
 struct TDatasetResult;
+class TValueStream;
 
 // One column of the current row. Reading a column of no row gives the empty value.
 class TField
@@ -125,6 +126,8 @@ public:
     void SetLastBackupDate(TDateTime date);
 
     std::unique_ptr<TRuvoDatabase> Clone() const;
+    // Reads or writes one large value in pieces, on a connection of its own (TValueStream).
+    std::unique_ptr<TValueStream> OpenValueStream() const;
     void CloseDataset();
 
     // Waiting for another program's lock: the engine's own wait and the pause between retries.
@@ -139,4 +142,45 @@ private:
 
     std::unique_ptr<TRuvoSqlite3Dataset> m_dataset;
     int m_rowIndex = 0;
+};
+
+struct sqlite3;
+struct sqlite3_blob;
+
+// One large text or blob value read or written in pieces through the engine's incremental I/O, so that it is
+// never held whole in memory. The stream has a connection of its own with the engine's small default page cache;
+// the open result of the connection it came from stays as it is. A value is written inside Begin .. Commit: the
+// insert reserves it with zeroblob(length), OpenValue and Write fill it. Destroyed before Commit, the stream rolls
+// back, so a failure midway leaves nothing behind.
+class TValueStream final
+{
+    Q_DISABLE_COPY_MOVE(TValueStream)
+public:
+    ~TValueStream();
+
+    // The longest row the engine stores, in bytes (its value length limit).
+    qint64 LengthLimit() const;
+    // "UTF-8", "UTF-16le" or "UTF-16be": how the database file holds text.
+    QString TextEncoding();
+
+    void Begin();
+    void ExecSQL(const QString& sql);
+    qint64 LastInsertID() const;
+    void Commit();
+
+    // Opens table.column of the row; false when there is no such row. A NULL opens as an empty value.
+    bool OpenValue(const char* table, const char* column, qint64 rowID, bool write);
+    qint64 Size() const { return m_size; }
+    void Read(qint64 offset, char* data, int length);
+    void Write(qint64 offset, const char* data, int length);
+
+private:
+    friend class TRuvoDatabase;
+    explicit TValueStream(const QString& fileName);
+    void closeValue();
+    [[noreturn]] void fail(int code, const QString& operation);
+
+    sqlite3* m_db = nullptr;
+    sqlite3_blob* m_blob = nullptr;
+    qint64 m_size = 0;
 };

@@ -83,6 +83,7 @@ void TestLanguage::catalogueCoversEveryText()
                               "Kieli / Language",
                               "ID",
                               "Index",
+                              "UTF-8 (Unicode)",
                               "Language has been changed. The new language will take effect when the program is "
                               "restarted."};
     QStringList missing;

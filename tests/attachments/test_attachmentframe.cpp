@@ -26,6 +26,9 @@ private slots:
     void deleteAsks();
     void saveToChosenPath();
     void openWritesPrivateCopy();
+    void openFailureSaysWhere_data();
+    void openFailureSaysWhere();
+    void tooLargeRefusedFirst();
     void nothingSelected();
 
 private:
@@ -190,6 +193,51 @@ void TestAttachmentFrame::openWritesPrivateCopy()
     const QFileInfo folder(QFileInfo(opened[1]).absolutePath());
     QCOMPARE(folder.ownerId(), getuid());
     QVERIFY(!(folder.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther)));
+}
+
+void TestAttachmentFrame::openFailureSaysWhere_data()
+{
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("a program opens it") << false;
+    QTest::newRow("no program for its type") << true;
+}
+
+void TestAttachmentFrame::openFailureSaysWhere()
+{
+    QFETCH(bool, fails);
+    add(fixture(QStringLiteral("mittaus.xyz"), 5, 'm'), QString());
+    select(0);
+    m_dialogs->script.openFails = fails;
+    m_frame->ButtonOpenClick();
+    QCOMPARE(m_dialogs->script.opened.size(), 1);
+    const QString copy = m_dialogs->script.opened[0];
+    QCOMPARE(m_dialogs->script.shown,
+             fails
+                 ? QStringList{QStringLiteral("Avaa liite: Liitetiedostoa ei voitu avata. Tiedostotyypille ei ehkä ole "
+                                              "ohjelmaa. Kopio on tallennettu tiedostoon ") +
+                               copy}
+                 : QStringList());
+    QFile file(copy);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray(5, 'm'));
+}
+
+void TestAttachmentFrame::tooLargeRefusedFirst()
+{
+    // Sparse: the size is enough, its bytes are never read.
+    const QString path = m_dir.filePath(QStringLiteral("levykuva.iso"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(file.resize(qint64(800) * 1000 * 1000));
+    }
+    m_dialogs->script.answers = {true};
+    add(path, QStringLiteral("liian iso"));
+    QFile::remove(path);
+    QCOMPARE(m_dialogs->script.shown,
+             QStringList{QStringLiteral("Suuri liitetiedosto: Tiedosto on liian suuri tallennettavaksi "
+                                        "tietokantaan. Suurin mahdollinen koko on 715 MB.")});
+    QCOMPARE(list()->topLevelItemCount(), 0);
 }
 
 void TestAttachmentFrame::nothingSelected()

@@ -1,5 +1,6 @@
 #include "app/ResourceStrings.h"
 #include "app/RuvoApplication.h"
+#include "attachments/AttachmentFrameUnit.h"
 #include "clients/ClientUnit.h"
 #include "controls/RuvoComponents.h"
 #include "mainwindow/ClientDataPage.h"
@@ -551,7 +552,8 @@ void TestClientPages::attachmentsOfTheClient()
     m_form = start();
     search();
     openRow(0);
-    auto* files = w<QTreeWidget>("ListViewFiles");
+    // The client page's own list; the visit editor has one too.
+    auto* files = child<QTreeWidget>(m_form->DataPage()->FrameAttachments(), "ListViewFiles");
     QCOMPARE(files->topLevelItemCount(), 1); // the visit's attachment is not the client's own
     QCOMPARE(files->topLevelItem(0)->text(1), QStringLiteral("oma.txt"));
     db.ExecSQL(QStringLiteral("insert into Attachment (ClientID, FileName, Description, Size, Data) values "

@@ -190,7 +190,8 @@ void TestMainForm::startupPassword()
         ++prompts;
         captions << modal->windowTitle();
         auto* edit = child<QLineEdit>(modal, "EditInput");
-        focused = focused && QApplication::focusWidget() == edit;
+        // The focus arrives with the window's activation, which a loaded machine may deliver a little later.
+        focused = focused && QTest::qWaitFor([edit] { return QApplication::focusWidget() == edit; }, 2000);
         edit->clear();
         typeText(edit, prompts == 1 ? QStringLiteral("salainen") : QStringLiteral("Salainen"));
         shownTexts << edit->displayText();

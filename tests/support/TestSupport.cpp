@@ -1,8 +1,13 @@
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLocale>
 #include <QProcess>
+
+#include <csignal>
+#include <sys/resource.h>
 
 TestEnvironment::TestEnvironment()
 {
@@ -58,4 +63,43 @@ QByteArray damageTablePage(const QString& databasePath, const QByteArray& marker
     file.write(QByteArray(200, char(0xff)));
     file.seek(0);
     return file.readAll();
+}
+
+QList<QStringList> pythonCsvRows(const QString& path, const QString& encoding, QString* error)
+{
+    static const char* script = "import csv, json, sys\n"
+                                "with open(sys.argv[1], newline='', encoding=sys.argv[2]) as f:\n"
+                                "    print(json.dumps(list(csv.reader(f))))\n";
+    QProcess process;
+    process.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path, encoding});
+    process.waitForFinished(60000);
+    if (error)
+        *error = QString::fromUtf8(process.readAllStandardError()).trimmed();
+    QList<QStringList> rows;
+    for (const QJsonValue row : QJsonDocument::fromJson(process.readAllStandardOutput()).array()) {
+        QStringList fields;
+        for (const QJsonValue field : row.toArray())
+            fields.append(field.toString());
+        rows.append(fields);
+    }
+    return rows;
+}
+
+FileSizeLimit::FileSizeLimit(qint64 bytes)
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    m_previous = qint64(limit.rlim_cur);
+    std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = rlim_t(bytes);
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = rlim_t(m_previous);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, SIG_DFL);
 }

@@ -49,6 +49,22 @@ QString sqliteShell(const QString& databasePath, const QString& sql);
 // returns the file's bytes after, or empty when the marker is not found.
 QByteArray damageTablePage(const QString& databasePath, const QByteArray& marker);
 
+// The rows of a CSV file as Python's csv module reads it in the given encoding ("cp1252", "utf-8"); error gets
+// Python's complaint when it cannot read the file.
+QList<QStringList> pythonCsvRows(const QString& path, const QString& encoding, QString* error = nullptr);
+
+// Keeps every file this process writes under the given size for the lifetime of the object (a write past it fails
+// as on a full disk); the signal a write past it raises is ignored meanwhile.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(qint64 bytes);
+    ~FileSizeLimit();
+
+private:
+    qint64 m_previous;
+};
+
 // Like QTEST_MAIN, with the test environment set up before the application exists.
 #define RUVO_TEST_MAIN(TestClass, ApplicationClass) \
     int main(int argc, char** argv) \

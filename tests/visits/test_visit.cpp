@@ -256,21 +256,26 @@ void TestVisit::everyColumnRoundTrips()
 void TestVisit::textsRoundTrip_data()
 {
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("stored");
     QString longText;
     for (int i = 0; i < 10000; ++i)
         longText += QChar(u'a' + i % 26);
-    QTest::newRow("apostrophe") << QStringLiteral("O'Brien's 'niska'");
-    QTest::newRow("markup and quotes") << QStringLiteral("<b>\"Ä&Ö\"</b> '; drop table Visit; --");
-    QTest::newRow("lines and tabs") << QStringLiteral("rivi 1\nrivi 2\r\n\tsisennys");
-    QTest::newRow("control characters") << QStringLiteral("a\x01"
-                                                          "b\x1b[0m\x0b");
-    QTest::newRow("beyond the basic plane") << QStringLiteral("😀 𝄞 ÅÄÖ");
-    QTest::newRow("10,000 characters") << longText;
+    auto same = [](const QString& text) { QTest::newRow(qPrintable(text.left(20))) << text << text; };
+    same(QStringLiteral("O'Brien's 'niska'"));
+    same(QStringLiteral("<b>\"Ä&Ö\"</b> '; drop table Visit; --"));
+    same(QStringLiteral("rivi 1\nrivi 2\r\n\tsisennys"));
+    same(QStringLiteral("a\x01"
+                        "b\x1b[0m\x0b"));
+    same(QStringLiteral("😀 𝄞 ÅÄÖ"));
+    same(longText);
+    // A NUL would end the statement's text; it is left out, the rest is stored.
+    QTest::newRow("NUL") << QStringLiteral("ennen") + QChar(u'\0') + QStringLiteral("'jälkeen") << "ennen'jälkeen";
 }
 
 void TestVisit::textsRoundTrip()
 {
     QFETCH(QString, text);
+    QFETCH(QString, stored);
     int id = 0;
     {
         TVisit visit(*m_db, -1, newClient());
@@ -281,9 +286,9 @@ void TestVisit::textsRoundTrip()
         QVERIFY(visit.Save());
     }
     TVisit loaded(*m_db, id);
-    QCOMPARE(loaded.Reason(), text);
-    QCOMPARE(loaded.History(), text);
-    QCOMPARE(loaded.Description(), text);
+    QCOMPARE(loaded.Reason(), stored);
+    QCOMPARE(loaded.History(), stored);
+    QCOMPARE(loaded.Description(), stored);
     // The change log stays readable whatever the texts hold.
     QCOMPARE(loaded.ChangeLog().size(), 1);
     QDomDocument document;

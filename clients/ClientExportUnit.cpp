@@ -1,0 +1,118 @@
+#include "clients/ClientExportUnit.h"
+
+#include "app/CsvUnit.h"
+#include "app/ResourceStrings.h"
+#include "app/UiText.h"
+#include "app/UserDialogs.h"
+#include "clients/ClientExportData.h"
+
+#include "ui_ClientExportUnit.h"
+
+#include <QElapsedTimer>
+
+TClientExportDialog::TClientExportDialog(QWidget* parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::TClientExportDialog>())
+{
+    FormCreate();
+}
+
+TClientExportDialog::~TClientExportDialog() = default;
+
+void TClientExportDialog::FormCreate()
+{
+    m_ui->setupUi(this);
+    QListWidget* fields = m_ui->CheckListBoxExportFields;
+    for (const QString& text : ClientExportFieldTexts()) {
+        auto* item = new QListWidgetItem(text, fields);
+        item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        item->setCheckState(fields->count() - 1 == efEmail ? Qt::Checked : Qt::Unchecked);
+    }
+    fields->setCurrentRow(0);
+    // Room for every item and no more.
+    fields->setFixedHeight(fields->sizeHintForRow(0) * fields->count() + 2 * fields->frameWidth() + 2);
+    m_ui->RuvoComboBoxExportCharset->addItems(CsvCharsetTexts());
+    m_ui->RuvoComboBoxExportCharset->setCurrentIndex(csWindows1252);
+    // The hidden bar keeps its place, so showing it moves nothing.
+    QSizePolicy policy = m_ui->ProgressBar1->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    m_ui->ProgressBar1->setSizePolicy(policy);
+    m_ui->ProgressBar1->hide();
+
+    connect(fields, &QListWidget::itemChanged, this, &TClientExportDialog::updateOkButton);
+    connect(m_ui->ButtonOk, &QPushButton::clicked, this, &TClientExportDialog::ButtonOkClick);
+    connect(m_ui->ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    updateOkButton();
+}
+
+QList<int> TClientExportDialog::CheckedFields() const
+{
+    QList<int> checked;
+    const QListWidget* fields = m_ui->CheckListBoxExportFields;
+    for (int i = 0; i < fields->count(); ++i)
+        if (fields->item(i)->checkState() == Qt::Checked)
+            checked.append(i);
+    return checked;
+}
+
+void TClientExportDialog::updateOkButton()
+{
+    // With no column chosen there is nothing to write.
+    m_ui->ButtonOk->setEnabled(!CheckedFields().isEmpty());
+}
+
+int TClientExportDialog::Execute(TRuvoDatabase& database, const TClientRows& clients)
+{
+    m_database = &database;
+    m_clients = clients;
+    m_count = clients.Count();
+    m_ui->ProgressBar1->hide();
+    m_ui->CheckListBoxExportFields->setFocus();
+    return exec();
+}
+
+void TClientExportDialog::ButtonOkClick()
+{
+    if (!m_database || CheckedFields().isEmpty())
+        return;
+    const QString fileName =
+        UserDialogs::SaveFileName(this, UiText("Tallenna tiedostoon"), QString(), QStringLiteral("CSV (*.csv)"));
+    if (fileName.isEmpty())
+        return;
+    QProgressBar* bar = m_ui->ProgressBar1;
+    bar->setRange(0, m_count);
+    bar->setValue(0);
+    bar->show();
+    m_ui->ButtonOk->setEnabled(false);
+    m_ui->ButtonCancel->setEnabled(false);
+    const auto charset = TCsvCharset(m_ui->RuvoComboBoxExportCharset->currentIndex());
+    QElapsedTimer sinceRepaint;
+    sinceRepaint.start();
+    bool written = false;
+    try {
+        const QString text =
+            ClientExportText(*m_database, m_clients, CheckedFields(), m_ui->CheckBoxTitleLine->isChecked(), [&](int i) {
+                bar->setValue(i + 1);
+                if (sinceRepaint.elapsed() >= 40) {
+                    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                    sinceRepaint.restart();
+                }
+            });
+        const QStringList missing = charset == csWindows1252 ? CharactersMissingFromWindows1252(text) : QStringList();
+        if (missing.isEmpty() ||
+            UserDialogs::Confirm(this, windowTitle(),
+                                 RSFormat(rsexportcharactersreplaced, {MissingCharactersText(missing)}))) {
+            WriteFileAtomically(fileName, EncodeText(text, charset));
+            written = true;
+        }
+    } catch (const std::exception& e) {
+        UserDialogs::Error(this, RS(rserrordlgtitle), QString::fromUtf8(e.what()));
+    }
+    m_ui->ButtonCancel->setEnabled(true);
+    updateOkButton();
+    if (!written) {
+        bar->hide();
+        return;
+    }
+    UserDialogs::Information(this, RS(rsexportdone));
+    accept();
+}

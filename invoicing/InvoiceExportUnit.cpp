@@ -1,0 +1,92 @@
+#include "invoicing/InvoiceExportUnit.h"
+
+#include "app/CsvUnit.h"
+#include "app/ResourceStrings.h"
+#include "app/UiText.h"
+#include "app/UserDialogs.h"
+#include "invoicing/InvoiceExportData.h"
+
+#include "ui_InvoiceExportUnit.h"
+
+#include <QElapsedTimer>
+
+TInvoiceExportDialog::TInvoiceExportDialog(QWidget* parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::TInvoiceExportDialog>())
+{
+    FormCreate();
+}
+
+TInvoiceExportDialog::~TInvoiceExportDialog() = default;
+
+void TInvoiceExportDialog::FormCreate()
+{
+    m_ui->setupUi(this);
+    m_ui->RuvoComboBoxExportData->addItems(InvoiceExportLevelTexts());
+    m_ui->RuvoComboBoxExportData->setCurrentIndex(elGroupedByVAT);
+    m_ui->RuvoComboBoxExportCharset->addItems(CsvCharsetTexts());
+    m_ui->RuvoComboBoxExportCharset->setCurrentIndex(csWindows1252);
+    // The hidden bar keeps its place, so showing it moves nothing.
+    QSizePolicy policy = m_ui->ProgressBar1->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    m_ui->ProgressBar1->setSizePolicy(policy);
+    m_ui->ProgressBar1->hide();
+    connect(m_ui->ButtonOk, &QPushButton::clicked, this, &TInvoiceExportDialog::ButtonOkClick);
+    connect(m_ui->ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+int TInvoiceExportDialog::Execute(TRuvoDatabase& database, const TInvoiceRows& invoices)
+{
+    m_database = &database;
+    m_invoices = invoices;
+    m_ui->ProgressBar1->hide();
+    m_ui->RuvoComboBoxExportData->setFocus();
+    return exec();
+}
+
+void TInvoiceExportDialog::ButtonOkClick()
+{
+    if (!m_database)
+        return;
+    const QString fileName =
+        UserDialogs::SaveFileName(this, UiText("Tallenna tiedostoon"), QString(), QStringLiteral("CSV (*.csv)"));
+    if (fileName.isEmpty())
+        return;
+    QProgressBar* bar = m_ui->ProgressBar1;
+    bar->setRange(0, m_invoices.Count());
+    bar->setValue(0);
+    bar->show();
+    m_ui->ButtonOk->setEnabled(false);
+    m_ui->ButtonCancel->setEnabled(false);
+    const auto charset = TCsvCharset(m_ui->RuvoComboBoxExportCharset->currentIndex());
+    QElapsedTimer sinceRepaint;
+    sinceRepaint.start();
+    bool written = false;
+    try {
+        const QString text =
+            InvoiceExportText(*m_database, m_invoices, m_ui->RuvoComboBoxExportData->currentIndex(),
+                              m_ui->CheckBoxTitleLine->isChecked(), [&](int i) {
+                                  bar->setValue(i + 1);
+                                  if (sinceRepaint.elapsed() >= 40) {
+                                      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                                      sinceRepaint.restart();
+                                  }
+                              });
+        const QStringList missing = charset == csWindows1252 ? CharactersMissingFromWindows1252(text) : QStringList();
+        if (missing.isEmpty() ||
+            UserDialogs::Confirm(this, windowTitle(),
+                                 RSFormat(rsexportcharactersreplaced, {MissingCharactersText(missing)}))) {
+            WriteFileAtomically(fileName, EncodeText(text, charset));
+            written = true;
+        }
+    } catch (const std::exception& e) {
+        UserDialogs::Error(this, RS(rserrordlgtitle), QString::fromUtf8(e.what()));
+    }
+    m_ui->ButtonOk->setEnabled(true);
+    m_ui->ButtonCancel->setEnabled(true);
+    if (!written) {
+        bar->hide();
+        return;
+    }
+    UserDialogs::Information(this, RS(rsexportdone));
+    accept();
+}

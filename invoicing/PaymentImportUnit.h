@@ -1,0 +1,67 @@
+#pragma once
+
+#include "app/UtilsUnit.h"
+
+#include <QChar>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class TRuvoDatabase;
+class TRuvoSettings;
+
+// One row of the payment window: payment date, amount and reference number as the user sees them, and the result
+// of the last marking.
+struct TPaymentRow
+{
+    QString Date;
+    QString Amount;
+    QString Reference;
+    QString Result;
+};
+
+// The layout of a bank statement file, as the import settings give it.
+struct TPaymentFileFormat
+{
+    int SkippedRows = 1;
+    QChar ColumnDelimiter = QLatin1Char(';');
+    QChar TextDelimiter; // null: fields are never quoted
+    QString DateFormat = QStringLiteral("d.m.y");
+    // 1-based, as the settings hold them.
+    int DateColumn = 1;
+    int PaymentColumn = 3;
+    int ReferenceColumn = 8;
+};
+
+// The import settings, with their defaults where a key is missing.
+TPaymentFileFormat PaymentFileFormat(TRuvoSettings& settings);
+
+// Spaces and leading zeros removed; empty when there is no reference.
+QString NormalizeReferenceNumber(const QString& text);
+// An amount in the user's locale, in cents: thousand separators dropped; with the decimal separator the digits after
+// it are taken as they are ("45,50" is 4550, "45,5" is 455), without it the text is whole euros. False when the
+// text is no number.
+bool PaymentAmountToCents(const QString& text, int& cents);
+// The separator of a date format such as "d.m.y": the first character from the second on that is not d, m or y.
+QChar ImportDateSeparator(const QString& format);
+// A date written in the order of the format's d, m and y with the separator; two-digit years fall within 50 years
+// of today. NullDate when the text is no such date.
+TDateTime ParseImportDate(const QString& text, const QString& format, QChar separator);
+// A date in the user's short date form, as the window shows the dates of a loaded file.
+TDateTime ParsePaymentDate(const QString& text);
+
+// The payment rows of a bank statement's lines: the skipped rows and every line without the columns or with a date
+// that does not read are left out, and so are outgoing payments and lines without a reference number.
+QList<TPaymentRow> ParsePaymentLines(const QStringList& lines, const TPaymentFileFormat& format);
+// The lines of a text file in UTF-8 (with or without a byte-order mark), UTF-16 with a byte-order mark, or else
+// Windows-1252. A file that cannot be read raises ERuvoError with a Finnish message.
+QStringList ReadTextFileLines(const QString& path);
+QList<TPaymentRow> ReadPaymentFile(const QString& path, const TPaymentFileFormat& format);
+
+// Marks the invoice of every row paid when the row's reference finds exactly one open invoice and its amount, when
+// given, is the invoice's total with overdue fees. Each row's Result tells what happened; a row without a reference
+// keeps its Result. progress(rows done) is called between stored batches, with nothing of the marking unstored.
+void MarkPaymentsAsPaid(TRuvoDatabase& database, QList<TPaymentRow>& rows,
+                        const std::function<void(int done)>& progress = {});

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class InvoiceDataPage;
+}
+
+class TClient;
+class TFormMain;
+class TInvoice;
+class TRuvoListModel;
+
+// One invoice for viewing and editing: billing data, state, overdue fees and its visits.
+class InvoiceDataPage final : public QWidget
+{
+    Q_OBJECT
+public:
+    InvoiceDataPage(TFormMain& main, QWidget* parent);
+    ~InvoiceDataPage() override;
+
+    // Puts the invoice's values and its billed client into the controls; the change handlers ignore it.
+    void Fill(const TInvoice& invoice, const TClient* client);
+    // The invoice's visits with the sum still to pay.
+    void FillVisits(const TInvoice& invoice);
+    void Clear();
+    TRuvoListModel& VisitModel() const { return *m_visitModel; }
+    int SelectedVisitRow() const;
+
+    void ComboBoxInvoiceStatusChange(int index);
+    void ButtonCalculateOverdueFeesClick();
+    void ButtonChangeInvoiceNumberClick();
+    void ButtonDeleteInvoiceClick();
+    Ui::InvoiceDataPage& ui() { return *m_ui; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void bindControls();
+
+    TFormMain& m_main;
+    std::unique_ptr<Ui::InvoiceDataPage> m_ui;
+    TRuvoListModel* m_visitModel;
+};

@@ -1,0 +1,410 @@
+#include "app/ResourceStrings.h"
+#include "app/RuvoApplication.h"
+#include "clients/ClientUnit.h"
+#include "invoicing/InvoiceRules.h"
+#include "invoicing/InvoiceUnit.h"
+#include "mainwindow/ClientListPage.h"
+#include "mainwindow/Forms.h"
+#include "mainwindow/InvoiceDataPage.h"
+#include "mainwindow/InvoiceListPage.h"
+#include "mainwindow/MainForm.h"
+#include "storage/DatabaseUnit.h"
+#include "storage/SettingsUnit.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiTestSupport.h"
+#include "visits/VisitFrameUnit.h"
+#include "visits/VisitUnit.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeView>
+#include <QTreeWidget>
+
+class TestInvoicePages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void invoiceForADependentBillsTheGuardian();
+    void nothingToInvoice();
+    void searchListAndOpenByKeys();
+    void listOrderAndDeleted();
+    void fillingWritesNothingAndSwitchingStores();
+    void statusChoices();
+    void overdueFees_data();
+    void overdueFees();
+    void invoiceNumberChange();
+    void undoDeleteAndHistory();
+    void visitOpensFromTheInvoice();
+
+private:
+    int addClient(const QString& last, const QString& first, int guardian = 0);
+    int addVisit(int client, const QString& date, int payment, const QString& reason = QStringLiteral("Niska"));
+    int makeInvoice(int client);
+    void start();
+    QStringList listColumn(const char* list, int column) const;
+    QString stored(const QString& sql) const { return sqliteShell(m_path, sql); }
+    template <typename T> T* w(const char* name) const { return child<T>(m_form.get(), name); }
+
+    QString m_path;
+    std::unique_ptr<TFormMain> m_form;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+};
+
+void TestInvoicePages::initTestCase()
+{
+    InitRuvoResources();
+    // The core's messages reach the (scripted) dialogs as in the program.
+    UserDialogs::InstallCoreHooks();
+}
+
+void TestInvoicePages::init()
+{
+    QDir(GetSettingsDir()).removeRecursively();
+    QDir().mkpath(GetSettingsDir());
+    RuvoApplication::instance()->CancelTermination();
+    m_path = GetSettingsDir() + QLatin1String("ruvo.db");
+    TRuvoDatabase db;
+    db.FileName = m_path;
+    db.CreateDatabase();
+    m_dialogs = std::make_unique<ScriptedDialogs>();
+}
+
+void TestInvoicePages::cleanup()
+{
+    m_form.reset();
+    m_dialogs.reset();
+}
+
+int TestInvoicePages::addClient(const QString& last, const QString& first, int guardian)
+{
+    TRuvoDatabase db;
+    db.FileName = m_path;
+    TClient client(db, -1);
+    client.SetLastName(last);
+    client.SetFirstNames(first);
+    client.SetGuardianID(guardian);
+    client.Save();
+    return client.ID();
+}
+
+int TestInvoicePages::addVisit(int client, const QString& date, int payment, const QString& reason)
+{
+    TRuvoDatabase db;
+    db.FileName = m_path;
+    db.ExecSQL(QStringLiteral("insert into Visit (ClientID, Date, Reason, Payment, PaymentVAT, Paid, Deleted, "
+                              "Description) values (%1, '%2', '%3', %4, 2400, 0, 0, 'Käynti')")
+                   .arg(client)
+                   .arg(date, reason)
+                   .arg(payment));
+    return int(db.LastInsertID());
+}
+
+int TestInvoicePages::makeInvoice(int client)
+{
+    TRuvoDatabase db;
+    db.FileName = m_path;
+    TRuvoSettings settings(db);
+    TInvoices invoices(db);
+    const TClient owner(db, client);
+    const std::unique_ptr<TInvoice> invoice = MakeInvoiceForClient(invoices, settings, owner);
+    return invoice ? invoice->ID() : 0;
+}
+
+void TestInvoicePages::start()
+{
+    m_form = std::make_unique<TFormMain>();
+    CreateForms(m_form.get());
+    m_form->show();
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+}
+
+QStringList TestInvoicePages::listColumn(const char* list, int column) const
+{
+    auto* view = w<QTreeView>(list);
+    QStringList texts;
+    for (int i = 0; i < view->model()->rowCount(); ++i)
+        texts << view->model()->index(i, column).data().toString();
+    return texts;
+}
+
+void TestInvoicePages::invoiceForADependentBillsTheGuardian()
+{
+    const int guardian = addClient(QStringLiteral("Huoltaja"), QStringLiteral("Hanna"));
+    const int child = addClient(QStringLiteral("Lapsi"), QStringLiteral("Leo"), guardian);
+    const int other = addClient(QStringLiteral("Lapsi"), QStringLiteral("Lotta"), guardian);
+    addVisit(child, QStringLiteral("2026-02-01 10:00:00"), 4599);
+    addVisit(other, QStringLiteral("2026-01-01 10:00:00"), 5000, QStringLiteral("Polvi"));
+    addVisit(guardian, QStringLiteral("2026-03-01 10:00:00"), 6000, QStringLiteral("Selkä"));
+    start();
+    m_form->ShowClientByID(child);
+    m_form->SetPage(mpClientData, true);
+    w<QAction>("ActionClientCreateInvoice")->trigger();
+    QCOMPARE(m_form->CurrentPage(), mpClientInvoice);
+    QVERIFY(m_form->CurrentInvoice());
+    QCOMPARE(m_form->CurrentInvoice()->ClientID(), guardian);
+    // Every uninvoiced visit of the guardian and its dependents, oldest first, with the dependent's name.
+    QCOMPARE(listColumn("ListViewInvoiceVisits", 4), (QStringList{"Polvi", "Niska", "Selkä"}));
+    QCOMPARE(listColumn("ListViewInvoiceVisits", 3), (QStringList{"Lapsi, Lotta", "Lapsi, Leo", "Huoltaja, Hanna"}));
+    QCOMPARE(listColumn("ListViewInvoiceVisits", 5), (QStringList{"50", "45", "60"}));
+    // 155,99 to pay; the page shows whole euros.
+    QCOMPARE(w<QLineEdit>("EditInvoiceSum")->text(), QStringLiteral("155,00"));
+    QCOMPARE(w<QLabel>("LabelTitle")->text(), QStringLiteral("Laskun tiedot - Huoltaja, Hanna"));
+    QCOMPARE(w<QLineEdit>("EditInvoiceName")->text(), QStringLiteral("Huoltaja, Hanna"));
+    const QList<QLabel*> crumbs = w<QWidget>("PanelTitleLeft")->findChildren<QLabel*>();
+    QCOMPARE(crumbs[4]->text(), QStringLiteral("Lapsi, Leo"));
+}
+
+void TestInvoicePages::nothingToInvoice()
+{
+    const int client = addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
+    addVisit(client, QStringLiteral("2026-02-01 10:00:00"), 4500);
+    makeInvoice(client);
+    start();
+    m_form->ShowClientByID(client);
+    m_form->SetPage(mpClientData, true);
+    m_dialogs->script.shown.clear();
+    w<QAction>("ActionClientCreateInvoice")->trigger();
+    QCOMPARE(m_dialogs->script.shown, QStringList{QStringLiteral("Ruvo: Ei laskutettavia käyntejä")});
+    QCOMPARE(m_form->CurrentPage(), mpClientData);
+    QVERIFY(!m_form->CurrentInvoice());
+}
+
+void TestInvoicePages::searchListAndOpenByKeys()
+{
+    const char* const names[] = {"Aalto", "Berg", "Castrén", "Dahl"};
+    for (const char* name : names) {
+        const int client = addClient(QString::fromUtf8(name), QStringLiteral("Etu"));
+        addVisit(client, QStringLiteral("2026-02-01 10:00:00"), 4500);
+        makeInvoice(client);
+    }
+    start();
+    m_form->SetPage(mpInvoiceSearch, true);
+    QCOMPARE(QApplication::focusWidget(), w<QWidget>("EditInvoiceSearchName"));
+    QTest::keyClick(w<QWidget>("EditInvoiceSearchName"), Qt::Key_Return);
+    QCOMPARE(m_form->CurrentPage(), mpInvoiceList);
+    QCOMPARE(w<QLineEdit>("EditInvoicesFound")->text(), QStringLiteral("4"));
+    QCOMPARE(listColumn("ListViewInvoices", 4).first(), QStringLiteral("Lähettämättä"));
+    auto* list = w<QTreeView>("ListViewInvoices");
+    QCOMPARE(QApplication::focusWidget(), list);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    const QModelIndexList selected = list->selectionModel()->selectedRows();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().row(), list->currentIndex().row());
+    const QString chosen = listColumn("ListViewInvoices", 2).at(selected.first().row());
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(m_form->CurrentPage(), mpInvoiceData);
+    QCOMPARE(w<QLabel>("LabelTitle")->text(), QStringLiteral("Laskun tiedot - ") + chosen);
+    // A name term: the search page keeps it and the list shows only that client's invoice.
+    m_form->SetPage(mpInvoiceSearch, true);
+    w<QLineEdit>("EditInvoiceSearchName")->setText(QStringLiteral("cast"));
+    w<QPushButton>("ButtonInvoiceSearch")->click();
+    QCOMPARE(listColumn("ListViewInvoices", 2), QStringList{"Castrén, Etu"});
+}
+
+void TestInvoicePages::listOrderAndDeleted()
+{
+    const int a = addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
+    const int b = addClient(QStringLiteral("Berg"), QStringLiteral("Bo"));
+    addVisit(a, QStringLiteral("2026-02-01 10:00:00"), 4500);
+    addVisit(b, QStringLiteral("2026-02-01 10:00:00"), 4500);
+    makeInvoice(a);
+    const int deleted = makeInvoice(b);
+    {
+        TRuvoDatabase db;
+        db.FileName = m_path;
+        TInvoice(db, deleted).Delete();
+    }
+    start();
+    m_form->SetPage(mpInvoiceSearch, true);
+    w<QComboBox>("ComboBoxInvoiceSearchStatus")->setCurrentIndex(sfAll);
+    w<QPushButton>("ButtonInvoiceSearch")->click();
+    QCOMPARE(listColumn("ListViewInvoices", 2), QStringList{"Aalto, Aino"});
+    w<QCheckBox>("CheckBoxShowDeletedInvoices")->setChecked(true);
+    QCOMPARE(listColumn("ListViewInvoices", 6).size(), 2);
+    QHeaderView* header = w<QTreeView>("ListViewInvoices")->header();
+    emit header->sectionClicked(2);                                                        // "Nimi"
+    QCOMPARE(listColumn("ListViewInvoices", 2), (QStringList{"Berg, Bo", "Aalto, Aino"})); // descending kept
+    emit header->sectionClicked(2);
+    QCOMPARE(listColumn("ListViewInvoices", 2), (QStringList{"Aalto, Aino", "Berg, Bo"}));
+    QCOMPARE(listColumn("ListViewInvoices", 6), (QStringList{"", "poistettu"}));
+}
+
+void TestInvoicePages::fillingWritesNothingAndSwitchingStores()
+{
+    const int a = addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
+    const int b = addClient(QStringLiteral("Berg"), QStringLiteral("Bo"));
+    addVisit(a, QStringLiteral("2026-02-01 10:00:00"), 4500);
+    addVisit(b, QStringLiteral("2026-02-01 10:00:00"), 4500);
+    const int first = makeInvoice(a);
+    const int second = makeInvoice(b);
+    start();
+    m_form->ShowInvoice(std::make_unique<TInvoice>(*m_form->Database(), first));
+    m_form->SetPage(mpInvoiceData, true);
+    w<QLineEdit>("EditInvoiceName")->setText(QStringLiteral("Aalto-Lahti, Aino"));
+    QVERIFY(m_form->CurrentInvoice()->Modified());
+    // Showing the other: the first is stored, and filling the page changes nothing in the second.
+    m_form->ShowInvoice(std::make_unique<TInvoice>(*m_form->Database(), second));
+    QCOMPARE(stored(QStringLiteral("select Name from Invoice where ID=%1").arg(first)),
+             QStringLiteral("Aalto-Lahti, Aino"));
+    QVERIFY(!m_form->CurrentInvoice()->Modified());
+    QCOMPARE(m_form->CurrentInvoice()->Name(), QStringLiteral("Berg, Bo"));
+    w<QLineEdit>("EditInvoicePhone")->setText(QStringLiteral("040 1"));
+    m_form->IdleTimerSaveInvoiceTimer();
+    QCOMPARE(stored(QStringLiteral("select Phone from Invoice where ID=%1").arg(second)), QStringLiteral("040 1"));
+}
+
+void TestInvoicePages::statusChoices()
+{
+    const int a = addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
+    addVisit(a, QStringLiteral("2026-02-01 10:00:00"), 4500);
+    const int invoice = makeInvoice(a);
+    start();
+    m_form->ShowInvoice(std::make_unique<TInvoice>(*m_form->Database(), invoice));
+    m_form->SetPage(mpInvoiceData, true);
+    // The status is stored at once.
+    w<QComboBox>("ComboBoxInvoiceStatus")->setCurrentIndex(isSent);
+    QCOMPARE(stored(QStringLiteral("select Status from Invoice where ID=%1").arg(invoice)), QStringLiteral("1"));
+    // Annulled from the list's menu: the visit can be invoiced again.
+    m_form->SetPage(mpInvoiceSearch, true);
+    w<QComboBox>("ComboBoxInvoiceSearchStatus")->setCurrentIndex(sfAll);
+    w<QPushButton>("ButtonInvoiceSearch")->click();
+    w<QAction>("MenuItemInvoiceStatusAnnulled")->trigger();
+    QCOMPARE(stored(QStringLiteral("select Status from Invoice where ID=%1").arg(invoice)), QStringLiteral("6"));
+    QCOMPARE(listColumn("ListViewInvoices", 4), QStringList{"Mitätöity"});
+    QVERIFY(makeInvoice(a) != 0);
+}
+
+void TestInvoicePages::overdueFees_data()
+{
+    QTest::addColumn<QString>("dueDate"); // empty: none
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("no due date") << QString() << "0,00"
+                                 << QStringList{QLatin1String("Ruvo: ") + RS(rsoverduefeesnoduedate)};
+    // 45 € at 10 %, 36 days late: 0,45 € interest and the 5 € fee.
+    QTest::newRow("36 days late") << "2026-01-01 00:00:00"
+                                  << "5,45" << QStringList{};
+}
+
+void TestInvoicePages::overdueFees()
+{
+    QFETCH(QString, dueDate);
+    QFETCH(QString, shown);
+    QFETCH(QStringList, messages);
+    FixedClock clock(EncodeDateTime(2026, 2, 6, 12, 0, 0));
+    const int a = addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
+    addVisit(a, QStringLiteral("2025-12-01 10:00:00"), 4500);
+    const int invoice = makeInvoice(a);
+    {
+        TRuvoDatabase db;
+        db.FileName = m_path;
+        db.ExecSQL(
+            QStringLiteral("update Invoice set DueDate=%1 where ID=%2")
+                .arg(dueDate.isEmpty() ? QStringLiteral("NULL") : QLatin1Char('\'') + dueDate + QLatin1Char('\''))
+                .arg(invoice));
+        TRuvoSettings settings(db);
+        settings.SetValue(QStringLiteral("InterestOnArrears"), 1000);
+        settings.SetValue(QStringLiteral("NotificationFee"), 500);
+    }
+    start();
+    m_form->ShowInvoice(std::make_unique<TInvoice>(*m_form->Database(), invoice));
+    m_form->SetPage(mpInvoiceData, true);
+    m_dialogs->script.shown.clear();
+    w<QPushButton>("ButtonCalculateOverdueFees")->click();
+    QCOMPARE(w<QLineEdit>("EditInvoiceOverdueFees")->text(), shown);
+    QCOMPARE(m_dialogs->script.shown, messages);
+    QCOMPARE(m_form->CurrentInvoice()->OverdueFees(), OverdueFeesFromText(shown));
+}
+
+void TestInvoicePages::invoiceNumberChange()
+{
+    const int a = addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
+    addVisit(a, QStringLiteral("2026-02-01 10:00:00"), 4500);
+    const int invoice = makeInvoice(a);
+    start();
+    m_form->ShowInvoice(std::make_unique<TInvoice>(*m_form->Database(), invoice));
+    m_form->SetPage(mpInvoiceData, true);
+    for (const char* typed : {"12345", "kaksi"}) {
+        m_dialogs->script.shown.clear();
+        whenModal([typed](QWidget* modal) {
+            child<QLineEdit>(modal, "EditInput")->setText(QLatin1String(typed));
+            child<QPushButton>(modal, "ButtonOk")->click();
+        });
+        w<QPushButton>("ButtonChangeInvoiceNumber")->click();
+    }
+    // The number that was a number stays; the other is refused.
+    QCOMPARE(m_dialogs->script.shown, QStringList{QStringLiteral("Ruvo: Virheellinen laskun numero.")});
+    QCOMPARE(w<QLineEdit>("EditInvoiceNumber")->text(), QStringLiteral("12345"));
+    QCOMPARE(w<QLineEdit>("EditInvoiceReferenceNumber")->text(), QStringLiteral("101 23456"));
+    m_form->IdleTimerSaveInvoiceTimer();
+    QCOMPARE(stored(QStringLiteral("select InvoiceNumber, ReferenceNumber from Invoice where ID=%1").arg(invoice)),
+             QStringLiteral("12345|101 23456"));
+}
+
+void TestInvoicePages::undoDeleteAndHistory()
+{
+    const int a = addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
+    addVisit(a, QStringLiteral("2026-02-01 10:00:00"), 4500);
+    const int invoice = makeInvoice(a);
+    start();
+    m_form->SetPage(mpInvoiceSearch, true);
+    w<QPushButton>("ButtonInvoiceSearch")->click();
+    w<QPushButton>("ButtonShowInvoice")->click();
+    QCOMPARE(m_form->CurrentPage(), mpInvoiceData);
+    w<QLineEdit>("EditInvoiceName")->setText(QStringLiteral("Väärä"));
+    w<QPushButton>("ButtonUndoInvoice")->click();
+    QCOMPARE(w<QLineEdit>("EditInvoiceName")->text(), QStringLiteral("Aalto, Aino"));
+    w<QLineEdit>("EditInvoicePhone")->setText(QStringLiteral("050 9"));
+    m_form->IdleTimerSaveInvoiceTimer();
+    // The history lists the release of the edits above; its summary uses the invoice's arrow.
+    m_form->ShowInvoice(std::make_unique<TInvoice>(*m_form->Database(), invoice));
+    QString summary;
+    whenModal([&summary](QWidget* modal) {
+        auto* list = child<QTreeWidget>(modal, "ListViewChanges");
+        if (list->topLevelItemCount() > 0)
+            list->setCurrentItem(list->topLevelItem(0));
+        summary = child<QPlainTextEdit>(modal, "MemoChanges")->toPlainText();
+        child<QPushButton>(modal, "ButtonClose")->click();
+    });
+    w<QAction>("ActionShowInvoiceChanges")->trigger();
+    QVERIFY2(summary.contains(QStringLiteral(" phone:  --> 050 9 ")), qPrintable(summary));
+    // Delete goes back to the list, where the invoice is gone.
+    w<QPushButton>("ButtonDeleteInvoice")->click();
+    QCOMPARE(m_form->CurrentPage(), mpInvoiceList);
+    QCOMPARE(w<QLineEdit>("EditInvoicesFound")->text(), QStringLiteral("0"));
+    QCOMPARE(stored(QStringLiteral("select Deleted from Invoice where ID=%1").arg(invoice)), QStringLiteral("1"));
+}
+
+void TestInvoicePages::visitOpensFromTheInvoice()
+{
+    const int guardian = addClient(QStringLiteral("Huoltaja"), QStringLiteral("Hanna"));
+    const int child = addClient(QStringLiteral("Lapsi"), QStringLiteral("Leo"), guardian);
+    addVisit(child, QStringLiteral("2026-02-01 10:00:00"), 4500, QStringLiteral("Korva"));
+    const int invoice = makeInvoice(guardian);
+    start();
+    m_form->ShowInvoice(std::make_unique<TInvoice>(*m_form->Database(), invoice));
+    m_form->SetPage(mpInvoiceData, true);
+    auto* visits = w<QTreeView>("ListViewInvoiceVisits");
+    visits->setFocus();
+    QTest::keyClick(visits, Qt::Key_Return);
+    QCOMPARE(m_form->CurrentPage(), mpInvoiceData); // not inside the key press
+    QTRY_COMPARE(m_form->CurrentPage(), mpVisit);
+    QCOMPARE(m_form->VisitFrame()->Visit()->Reason(), QStringLiteral("Korva"));
+    QCOMPARE(m_form->CurrentClient()->ID(), child);
+}
+
+RUVO_TEST_MAIN(TestInvoicePages, RuvoApplication)
+#include "test_invoicepages.moc"

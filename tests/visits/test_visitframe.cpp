@@ -1,0 +1,472 @@
+#include "app/ResourceStrings.h"
+#include "app/RuvoApplication.h"
+#include "clients/ClientUnit.h"
+#include "controls/RuvoComponents.h"
+#include "mainwindow/Forms.h"
+#include "storage/DatabaseUnit.h"
+#include "storage/SettingsUnit.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiTestSupport.h"
+#include "visits/BodyDiagramUnit.h"
+#include "visits/VisitFormUnit.h"
+#include "visits/VisitFrameUnit.h"
+#include "visits/VisitTypeUnit.h"
+#include "visits/VisitUnit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+class TestVisitFrame : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void legacyLayout_data();
+    void legacyLayout();
+    void typeWithNewListsRelaysTheVisit();
+    void typeChangeHidesFieldsOnEveryTab();
+    void wholeUnits_data();
+    void wholeUnits();
+    void paidAmountAndDate();
+    void summaryFillsItsTab();
+    void onePageHoldsEverything();
+    void autosaveWaitsForTheStroke();
+    void deleteAndUndo();
+    void copyVisit();
+    void rollback();
+    void visitWindowPlacement_data();
+    void visitWindowPlacement();
+    void visitWindowKeysAndClose();
+
+private:
+    std::unique_ptr<TVisit> newVisit(int formType = -1);
+    QString stored(int visitID, const char* column) const;
+    void open(std::unique_ptr<TVisit> visit);
+    template <typename T> T* w(const char* name) const { return child<T>(m_frame.get(), name); }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TRuvoDatabase> m_db;
+    std::unique_ptr<TRuvoLocalSettings> m_settings;
+    std::unique_ptr<QWidget> m_owner;
+    std::unique_ptr<TVisitFrame> m_frame;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    int m_client = 0;
+    QStringList m_titles;
+};
+
+void TestVisitFrame::initTestCase()
+{
+    InitRuvoResources();
+    m_owner = std::make_unique<QWidget>();
+    CreateForms(m_owner.get());
+}
+
+void TestVisitFrame::init()
+{
+    m_db = std::make_unique<TRuvoDatabase>();
+    m_db->FileName = m_dir.filePath(QStringLiteral("%1.db").arg(QTest::currentTestFunction()));
+    QFile::remove(m_db->FileName);
+    m_db->CreateDatabase();
+    m_settings = std::make_unique<TRuvoLocalSettings>();
+    m_settings->SetFileName(m_dir.filePath(QStringLiteral("%1.xml").arg(QTest::currentTestFunction())));
+    TClient client(*m_db, -1);
+    client.SetLastName(QStringLiteral("Aalto"));
+    client.Save();
+    m_client = client.ID();
+    m_dialogs = std::make_unique<ScriptedDialogs>();
+    m_frame = std::make_unique<TVisitFrame>();
+    m_frame->resize(900, 700);
+    m_frame->OnVisitTitle = [this](TVisitFrame*) { m_titles << QStringLiteral("title"); };
+    m_frame->show();
+    m_titles.clear();
+}
+
+void TestVisitFrame::cleanup()
+{
+    m_frame.reset();
+    m_dialogs.reset();
+    m_settings.reset();
+    m_db.reset();
+}
+
+std::unique_ptr<TVisit> TestVisitFrame::newVisit(int formType)
+{
+    auto visit = std::make_unique<TVisit>(*m_db, -1, m_client);
+    if (formType >= 0) {
+        // As an older version left it: no lists, and the description the upgrade gave its form type.
+        m_db->ExecSQL(QStringLiteral("update Visit set FormType=%1, DisplayFields1='', DisplayFields2='', "
+                                     "DisplayFields3='', Description='%3' where ID=%2")
+                          .arg(formType)
+                          .arg(visit->ID())
+                          .arg(SQLQuote(FormTypeDescription(formType))));
+        const int id = visit->ID();
+        visit.reset();
+        visit = std::make_unique<TVisit>(*m_db, id);
+    }
+    return visit;
+}
+
+QString TestVisitFrame::stored(int visitID, const char* column) const
+{
+    return sqliteShell(m_db->FileName,
+                       QStringLiteral("select %1 from Visit where ID=%2").arg(QLatin1String(column)).arg(visitID));
+}
+
+void TestVisitFrame::open(std::unique_ptr<TVisit> visit)
+{
+    m_frame->OpenVisit(std::move(visit), *m_settings, *m_db);
+}
+
+void TestVisitFrame::legacyLayout_data()
+{
+    QTest::addColumn<int>("formType");
+    QTest::addColumn<QString>("fields1");
+    QTest::newRow("adult subsequent visit") << 2
+                                            << "vfDate,vfPainAssessment,vfVisitReason,vfInterview,vfExamination,"
+                                               "vfTreatment,vfChanges,vfPayment,vfImage";
+    QTest::newRow("animal, first visit")
+        << 6 << "vfDate,vfVisitReason,vfAgeWeightHeight,vfInterview,vfExamination,vfPayment";
+}
+
+void TestVisitFrame::legacyLayout()
+{
+    QFETCH(int, formType);
+    QFETCH(QString, fields1);
+    std::unique_ptr<TVisit> visit = newVisit(formType);
+    const int id = visit->ID();
+    open(std::move(visit));
+    const TVisitFieldList expected = DecodeFieldList(fields1);
+    QCOMPARE(m_frame->Visit()->DisplayFields1(), expected);
+    // Exactly the fields of the list show on the first tab, in its order from the top.
+    QWidget* panel = w<QWidget>("PanelVisit1");
+    int lastTop = -1;
+    for (const TVisitFieldType field : expected) {
+        const char* names[] = {"PanelVisitDate",       "EditVisitPainAssessment",    "EditVisitReason",
+                               "MemoVisitHistory",     "MemoVisitIrritatingFactors", "MemoVisitMitigatingFactors",
+                               "MemoVisitExamination", "MemoVisitInterview",         "MemoVisitSignificantFindings",
+                               "PanelImages",          "PanelVisitAgeHeightWeight",  "PanelVisitPayment",
+                               "MemoVisitDiagnosis",   "MemoVisitPrognosis",         "MemoVisitPlan",
+                               "MemoVisitTreatment",   "MemoVisitAdditionalInfo",    "MemoVisitSpecialConsiderations",
+                               "MemoVisitEtiology",    "MemoVisitChanges",           "MemoVisitSummary"};
+        QWidget* control = w<QWidget>(names[field]);
+        QVERIFY2(control->parentWidget() == panel && control->isVisibleTo(panel), names[field]);
+        QVERIFY2(control->y() > lastTop, names[field]);
+        lastTop = control->y();
+    }
+    QVERIFY(!w<QWidget>("MemoVisitHistory")->isVisibleTo(m_frame.get()));
+    m_frame->FlushVisit();
+    QCOMPARE(stored(id, "DisplayFields1"), fields1);
+}
+
+void TestVisitFrame::typeWithNewListsRelaysTheVisit()
+{
+    // The visit was made from the adult first-visit type; the type's first list has since changed.
+    std::unique_ptr<TVisit> visit = newVisit();
+    TVisitTypes types(*m_db);
+    types.Select(true);
+    std::unique_ptr<TVisitType> type = types.Get(0);
+    visit->ApplyVisitType(*type);
+    visit->Save();
+    const int id = visit->ID();
+    visit.reset();
+    type->SetFields1({vfDate, vfVisitReason, vfHistory});
+    type->Save();
+
+    open(std::make_unique<TVisit>(*m_db, id));
+    QCOMPARE(m_frame->Visit()->DisplayFields1(), (TVisitFieldList{vfDate, vfVisitReason, vfHistory}));
+    QVERIFY(w<QWidget>("MemoVisitHistory")->isVisibleTo(m_frame.get()));
+    QVERIFY(!w<QWidget>("EditVisitPainAssessment")->isVisibleTo(m_frame.get()));
+    m_frame->ReleaseVisit();
+    const QString log =
+        sqliteShell(m_db->FileName, QStringLiteral("select Data from VisitChangeLog where VisitID=%1 order by ID desc "
+                                                   "limit 1")
+                                        .arg(id));
+    QVERIFY2(log.contains(QLatin1String("displayfields1")), qPrintable(log));
+}
+
+void TestVisitFrame::typeChangeHidesFieldsOnEveryTab()
+{
+    std::unique_ptr<TVisit> visit = newVisit();
+    const int id = visit->ID();
+    open(std::move(visit));
+    // Shown on its tab's panel, whichever tab is in front.
+    auto shown = [this](const char* name) {
+        QWidget* control = w<QWidget>(name);
+        return control->isVisibleTo(control->parentWidget());
+    };
+    QVERIFY(shown("MemoVisitSummary"));
+    // "Eläin, ensimmäinen käynti": no summary memo in its lists but on the summary tab; fee 48 € 50 snt.
+    TVisitTypes types(*m_db);
+    types.Select(true);
+    int animal = -1;
+    for (int i = 0; i < types.Count(); ++i)
+        if (types.Name(i) == RS(rsanimalfirstvisit))
+            animal = i;
+    QVERIFY(animal >= 0);
+    std::unique_ptr<TVisitType> type = types.Get(animal);
+    type->SetFee(4850);
+    type->SetVAT(2400);
+    type->SetFields3({});
+    type->Save();
+    auto* combo = w<QComboBox>("ComboBoxVisitFormType");
+    combo->setCurrentIndex(animal);
+    emit combo->activated(animal);
+    QVERIFY(!shown("MemoVisitSummary"));
+    QVERIFY(!shown("EditVisitPainAssessment"));
+    QVERIFY(shown("PanelVisitAgeHeightWeight"));
+    QVERIFY(shown("MemoVisitTreatment")); // on the second tab
+    QCOMPARE(w<QLineEdit>("EditVisitPayment")->text(), QStringLiteral("48"));
+    QCOMPARE(m_frame->Visit()->Payment(), 4800); // whole units, as the editor works
+    QCOMPARE(m_frame->Visit()->PaymentVAT(), 2400);
+    QCOMPARE(m_frame->Visit()->Description(), RS(rsanimalfirstvisit));
+    QCOMPARE(m_frame->Visit()->DisplayFields3(), TVisitFieldList{});
+    m_frame->FlushVisit();
+    QCOMPARE(stored(id, "Payment"), QStringLiteral("4800"));
+}
+
+void TestVisitFrame::wholeUnits_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("whole") << "45" << 4500;
+    QTest::newRow("decimal part") << "45,50" << 0;
+    QTest::newRow("text") << "kaksi" << 0;
+    QTest::newRow("too large for cents") << "30000000" << 0;
+    QTest::newRow("negative") << "-5" << -500;
+}
+
+void TestVisitFrame::wholeUnits()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, stored);
+    open(newVisit());
+    for (const char* name : {"EditVisitPayment", "EditVisitVAT", "EditVisitPaid"})
+        w<QLineEdit>(name)->setText(typed);
+    QCOMPARE(m_frame->Visit()->Payment(), stored);
+    QCOMPARE(m_frame->Visit()->PaymentVAT(), stored);
+    QCOMPARE(m_frame->Visit()->Paid(), stored);
+    QCOMPARE(w<QLineEdit>("EditVisitPayment")->text(), typed); // the box keeps what was typed
+}
+
+void TestVisitFrame::paidAmountAndDate()
+{
+    FixedClock clock(EncodeDateTime(2026, 3, 4, 12, 0, 0));
+    open(newVisit());
+    auto* paid = w<QLineEdit>("EditVisitPaid");
+    auto* date = w<TRuvoDateEdit>("DateEditVisitPaidDate");
+    paid->setText(QStringLiteral("60"));
+    emit paid->editingFinished();
+    QCOMPARE(m_frame->Visit()->PaidDate(), EncodeDate(2026, 3, 4));
+    QCOMPARE(date->Date(), EncodeDate(2026, 3, 4));
+    // A date already there stays.
+    date->SetDate(EncodeDate(2026, 2, 1));
+    emit date->DateChanged();
+    paid->setText(QStringLiteral("70"));
+    emit paid->editingFinished();
+    QCOMPARE(m_frame->Visit()->PaidDate(), EncodeDate(2026, 2, 1));
+    // No payment, no date.
+    paid->clear();
+    emit paid->editingFinished();
+    QCOMPARE(m_frame->Visit()->PaidDate(), NullDate);
+    QVERIFY(date->Edit()->text().isEmpty());
+}
+
+void TestVisitFrame::summaryFillsItsTab()
+{
+    open(newVisit());
+    TVisit& visit = *m_frame->Visit();
+    visit.SetDisplayFields3({vfSummary});
+    m_frame->LayoutFields(visit.DisplayFields1(), visit.DisplayFields2(), visit.DisplayFields3());
+    auto* tabs = w<QTabWidget>("PageControlVisit");
+    tabs->setCurrentIndex(2);
+    auto* memo = w<TRuvoMemo>("MemoVisitSummary");
+    auto* box = w<QScrollArea>("ScrollBoxVisit3");
+    QVERIFY(memo->FillHeight());
+    QVERIFY(memo->height() >= 55);
+    QCOMPARE(memo->y() + memo->height() + 8, std::max(65, box->viewport()->height()));
+    // Another field beside it: the memo has its set number of lines again.
+    visit.SetDisplayFields3({vfSummary, vfInfo});
+    m_frame->LayoutFields(visit.DisplayFields1(), visit.DisplayFields2(), visit.DisplayFields3());
+    QVERIFY(!memo->FillHeight());
+}
+
+void TestVisitFrame::onePageHoldsEverything()
+{
+    open(newVisit());
+    auto* tabsBox = w<QCheckBox>("CheckBoxVisitTabs");
+    tabsBox->setChecked(false);
+    QCOMPARE(m_settings->GetValue(QStringLiteral("VisitTabs"), true), false);
+    QVERIFY(!w<QWidget>("PageControlVisit")->isVisibleTo(m_frame.get()));
+    auto* page = w<QScrollArea>("ScrollBoxVisit");
+    QVERIFY(page->isVisibleTo(m_frame.get()));
+    // The three panels one below the other, then the attachments under their title bar.
+    QWidget* content = page->widget();
+    int bottom = 0;
+    for (const char* name : {"PanelVisit1", "PanelVisit2", "PanelVisit3"}) {
+        auto* panel = w<QWidget>(name);
+        QCOMPARE(panel->parentWidget(), content);
+        QCOMPARE(panel->y(), bottom);
+        bottom = panel->y() + panel->height();
+    }
+    auto* title = w<QWidget>("PanelAttachmentsTitle");
+    QCOMPARE(title->y(), bottom + 3);
+    QCOMPARE(title->x(), 8);
+    auto* attachments = w<QWidget>("FrameAttachments1");
+    QCOMPARE(attachments->parentWidget(), content);
+    QCOMPARE(attachments->height(), 200);
+    tabsBox->setChecked(true);
+    QVERIFY(w<QWidget>("PageControlVisit")->isVisibleTo(m_frame.get()));
+    QCOMPARE(attachments->parentWidget(), w<QWidget>("TabSheetVisitAttachments"));
+}
+
+void TestVisitFrame::autosaveWaitsForTheStroke()
+{
+    std::unique_ptr<TVisit> visit = newVisit();
+    const int id = visit->ID();
+    open(std::move(visit));
+    w<QLineEdit>("EditVisitReason")->setText(QStringLiteral("Niska"));
+    QWidget* image = w<QWidget>("ImageBlank");
+    if (!image->isVisibleTo(m_frame.get()))
+        image = w<QWidget>("ImageBodyTicks");
+    QVERIFY(image->isVisibleTo(m_frame.get()));
+    QTest::mousePress(image, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QVERIFY(m_frame->Diagrams()->StrokeInProgress());
+    m_frame->IdleTimerSaveVisitTimer();
+    QCOMPARE(stored(id, "Reason"), QString());
+    QTest::mouseRelease(image, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+    m_frame->IdleTimerSaveVisitTimer();
+    QCOMPARE(stored(id, "Reason"), QStringLiteral("Niska"));
+}
+
+void TestVisitFrame::deleteAndUndo()
+{
+    std::unique_ptr<TVisit> visit = newVisit();
+    const int id = visit->ID();
+    open(std::move(visit));
+    w<QPushButton>("ButtonDeleteVisit")->click();
+    QCOMPARE(stored(id, "Deleted"), QStringLiteral("1"));
+    QVERIFY(!m_titles.isEmpty());
+    w<QLineEdit>("EditVisitReason")->setText(QStringLiteral("Kumottava"));
+    w<QPushButton>("ButtonUndoVisit")->click();
+    QCOMPARE(w<QLineEdit>("EditVisitReason")->text(), QString());
+    QCOMPARE(m_frame->Visit()->Reason(), QString());
+}
+
+void TestVisitFrame::copyVisit()
+{
+    std::unique_ptr<TVisit> visit = newVisit();
+    const int source = visit->ID();
+    open(std::move(visit));
+    w<QLineEdit>("EditVisitReason")->setText(QStringLiteral("Selkä"));
+    w<QLineEdit>("EditVisitPayment")->setText(QStringLiteral("50"));
+    whenModal([](QWidget* modal) { child<QPushButton>(modal, "ButtonOK")->click(); });
+    w<QPushButton>("ButtonCopyVisit")->click();
+    // The copy is shown: a new row with the reason (ticked by default) and without the charge.
+    QVERIFY(m_frame->Visit()->ID() != source);
+    QCOMPARE(w<QLineEdit>("EditVisitReason")->text(), QStringLiteral("Selkä"));
+    QCOMPARE(m_frame->Visit()->Payment(), 0);
+    QCOMPARE(stored(source, "Reason"), QStringLiteral("Selkä")); // the source was stored first
+}
+
+void TestVisitFrame::rollback()
+{
+    std::unique_ptr<TVisit> visit = newVisit();
+    const int id = visit->ID();
+    visit->SetReason(QStringLiteral("Ensin"));
+    visit.reset(); // one log row: the reason "Ensin"
+    {
+        TVisit later(*m_db, id);
+        later.SetReason(QStringLiteral("Sitten"));
+    }
+    open(std::make_unique<TVisit>(*m_db, id));
+    QCOMPARE(w<QLineEdit>("EditVisitReason")->text(), QStringLiteral("Sitten"));
+    whenModal([](QWidget* modal) {
+        auto* list = child<QTreeWidget>(modal, "ListViewChanges");
+        list->setCurrentItem(list->topLevelItem(list->topLevelItemCount() - 1)); // the oldest entry
+        child<QPushButton>(modal, "ButtonRollbackChanges")->click();
+    });
+    w<QPushButton>("ButtonVisitChanges")->click();
+    QCOMPARE(w<QLineEdit>("EditVisitReason")->text(), QStringLiteral("Ensin"));
+    QCOMPARE(stored(id, "Reason"), QStringLiteral("Ensin"));
+}
+
+void TestVisitFrame::visitWindowPlacement_data()
+{
+    QTest::addColumn<QString>("stored"); // "state left top width height", empty for none
+    QTest::addColumn<QRect>("expected"); // -1 in x: centred
+    QTest::addColumn<bool>("maximised");
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QTest::newRow("first opening") << QString() << QRect(-1, -1, 750, 700) << false;
+    QTest::newRow("as closed") << "0 40 50 600 500" << QRect(40, 50, 600, 500) << false;
+    QTest::newRow("off to the right") << QStringLiteral("0 %1 10 600 500").arg(screen.width() + 400)
+                                      << QRect(screen.width() - 50, 10, 600, 500) << false;
+    QTest::newRow("minimised counts as normal") << "1 40 50 600 500" << QRect(40, 50, 600, 500) << false;
+    QTest::newRow("maximised") << "2 40 50 600 500" << QRect(40, 50, 600, 500) << true;
+}
+
+void TestVisitFrame::visitWindowPlacement()
+{
+    QFETCH(QString, stored);
+    QFETCH(QRect, expected);
+    QFETCH(bool, maximised);
+    if (!stored.isEmpty()) {
+        const QStringList v = stored.split(QLatin1Char(' '));
+        const char* keys[] = {"VisitWindowState", "VisitWindowLeft", "VisitWindowTop", "VisitWindowWidth",
+                              "VisitWindowHeight"};
+        for (int i = 0; i < 5; ++i)
+            m_settings->SetValue(QLatin1String(keys[i]), v[i].toInt());
+    }
+    QPointer<TVisitForm> window = new TVisitForm(*m_db, *m_settings, nullptr);
+    window->Show(QStringLiteral("Aalto, Aino"), newVisit());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Käynti - Aalto, Aino - ") + DateToText(Today()));
+    QCOMPARE(window->isMaximized() || window->windowState().testFlag(Qt::WindowMaximized), maximised);
+    if (!maximised) {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QRect at = window->geometry();
+        QCOMPARE(at.size(), expected.size());
+        if (expected.x() == -1)
+            QCOMPARE(window->pos(), QPoint((screen.width() - 750) / 2, (screen.height() - 700) / 2));
+        else
+            QCOMPARE(window->pos(), expected.topLeft());
+    }
+    window->close();
+    QTRY_VERIFY(window.isNull()); // freed, with its visit, before the database goes
+}
+
+void TestVisitFrame::visitWindowKeysAndClose()
+{
+    std::unique_ptr<TVisit> visit = newVisit();
+    const int id = visit->ID();
+    int told = 0;
+    QPointer<TVisitForm> window = new TVisitForm(*m_db, *m_settings, [&](const TVisit& v) { told = v.ID(); });
+    window->Show(QStringLiteral("Aalto"), std::move(visit));
+    window->move(30, 40);
+    auto* tabs = child<QTabWidget>(window, "PageControlVisit");
+    QWidget* reason = child<QWidget>(window, "EditVisitReason");
+    QTest::keyClick(reason, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(tabs->currentIndex(), 1);
+    QTest::keyClick(tabs->currentWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(tabs->currentIndex(), 0);
+    child<QLineEdit>(window, "EditVisitReason")->setText(QStringLiteral("Ikkunassa"));
+    child<QPushButton>(window, "ButtonCloseVisit")->click();
+    QTRY_VERIFY(window.isNull());
+    QCOMPARE(told, id);
+    QCOMPARE(stored(id, "Reason"), QStringLiteral("Ikkunassa"));
+    QCOMPARE(m_settings->GetValue(QStringLiteral("VisitWindowLeft"), 0), 30);
+    QCOMPARE(m_settings->GetValue(QStringLiteral("VisitWindowState"), -1), 0);
+}
+
+RUVO_TEST_MAIN(TestVisitFrame, RuvoApplication)
+#include "test_visitframe.moc"
