@@ -5,10 +5,9 @@
 #include "app/UiText.h"
 #include "app/UserDialogs.h"
 #include "clients/ClientExportData.h"
+#include "controls/ExportProgress.h"
 
 #include "ui_ClientExportUnit.h"
-
-#include <QElapsedTimer>
 
 TClientExportDialog::TClientExportDialog(QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::TClientExportDialog>())
@@ -78,41 +77,18 @@ void TClientExportDialog::ButtonOkClick()
         UserDialogs::SaveFileName(this, UiText("Tallenna tiedostoon"), QString(), QStringLiteral("CSV (*.csv)"));
     if (fileName.isEmpty())
         return;
-    QProgressBar* bar = m_ui->ProgressBar1;
-    bar->setRange(0, m_count);
-    bar->setValue(0);
-    bar->show();
     m_ui->ButtonOk->setEnabled(false);
     m_ui->ButtonCancel->setEnabled(false);
-    const auto charset = TCsvCharset(m_ui->RuvoComboBoxExportCharset->currentIndex());
-    QElapsedTimer sinceRepaint;
-    sinceRepaint.start();
-    bool written = false;
-    try {
-        const QString text =
-            ClientExportText(*m_database, m_clients, CheckedFields(), m_ui->CheckBoxTitleLine->isChecked(), [&](int i) {
-                bar->setValue(i + 1);
-                if (sinceRepaint.elapsed() >= 40) {
-                    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                    sinceRepaint.restart();
-                }
-            });
-        const QStringList missing = charset == csWindows1252 ? CharactersMissingFromWindows1252(text) : QStringList();
-        if (missing.isEmpty() ||
-            UserDialogs::Confirm(this, windowTitle(),
-                                 RSFormat(rsexportcharactersreplaced, {MissingCharactersText(missing)}))) {
-            WriteFileAtomically(fileName, EncodeText(text, charset));
-            written = true;
-        }
-    } catch (const std::exception& e) {
-        UserDialogs::Error(this, RS(rserrordlgtitle), QString::fromUtf8(e.what()));
-    }
+    const bool written = WriteExportWithProgress(
+        *this, *m_ui->ProgressBar1, m_count, fileName, TCsvCharset(m_ui->RuvoComboBoxExportCharset->currentIndex()),
+        [&](const std::function<void(int)>& progress) {
+            return ClientExportText(*m_database, m_clients, CheckedFields(), m_ui->CheckBoxTitleLine->isChecked(),
+                                    progress);
+        });
     m_ui->ButtonCancel->setEnabled(true);
     updateOkButton();
-    if (!written) {
-        bar->hide();
+    if (!written)
         return;
-    }
     UserDialogs::Information(this, RS(rsexportdone));
     accept();
 }

@@ -4,11 +4,10 @@
 #include "app/ResourceStrings.h"
 #include "app/UiText.h"
 #include "app/UserDialogs.h"
+#include "controls/ExportProgress.h"
 #include "invoicing/InvoiceExportData.h"
 
 #include "ui_InvoiceExportUnit.h"
-
-#include <QElapsedTimer>
 
 TInvoiceExportDialog::TInvoiceExportDialog(QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::TInvoiceExportDialog>())
@@ -51,42 +50,18 @@ void TInvoiceExportDialog::ButtonOkClick()
         UserDialogs::SaveFileName(this, UiText("Tallenna tiedostoon"), QString(), QStringLiteral("CSV (*.csv)"));
     if (fileName.isEmpty())
         return;
-    QProgressBar* bar = m_ui->ProgressBar1;
-    bar->setRange(0, m_invoices.Count());
-    bar->setValue(0);
-    bar->show();
     m_ui->ButtonOk->setEnabled(false);
     m_ui->ButtonCancel->setEnabled(false);
-    const auto charset = TCsvCharset(m_ui->RuvoComboBoxExportCharset->currentIndex());
-    QElapsedTimer sinceRepaint;
-    sinceRepaint.start();
-    bool written = false;
-    try {
-        const QString text =
-            InvoiceExportText(*m_database, m_invoices, m_ui->RuvoComboBoxExportData->currentIndex(),
-                              m_ui->CheckBoxTitleLine->isChecked(), [&](int i) {
-                                  bar->setValue(i + 1);
-                                  if (sinceRepaint.elapsed() >= 40) {
-                                      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                                      sinceRepaint.restart();
-                                  }
-                              });
-        const QStringList missing = charset == csWindows1252 ? CharactersMissingFromWindows1252(text) : QStringList();
-        if (missing.isEmpty() ||
-            UserDialogs::Confirm(this, windowTitle(),
-                                 RSFormat(rsexportcharactersreplaced, {MissingCharactersText(missing)}))) {
-            WriteFileAtomically(fileName, EncodeText(text, charset));
-            written = true;
-        }
-    } catch (const std::exception& e) {
-        UserDialogs::Error(this, RS(rserrordlgtitle), QString::fromUtf8(e.what()));
-    }
-    m_ui->ButtonOk->setEnabled(true);
+    const bool written = WriteExportWithProgress(
+        *this, *m_ui->ProgressBar1, m_invoices.Count(), fileName,
+        TCsvCharset(m_ui->RuvoComboBoxExportCharset->currentIndex()), [&](const std::function<void(int)>& progress) {
+            return InvoiceExportText(*m_database, m_invoices, m_ui->RuvoComboBoxExportData->currentIndex(),
+                                     m_ui->CheckBoxTitleLine->isChecked(), progress);
+        });
     m_ui->ButtonCancel->setEnabled(true);
-    if (!written) {
-        bar->hide();
+    m_ui->ButtonOk->setEnabled(true);
+    if (!written)
         return;
-    }
     UserDialogs::Information(this, RS(rsexportdone));
     accept();
 }

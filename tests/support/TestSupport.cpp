@@ -44,8 +44,13 @@ QString testDataPath(const QString& name)
 QString sqliteShell(const QString& databasePath, const QString& sql)
 {
     QProcess process;
-    process.start(QStringLiteral("sqlite3"), {databasePath, sql});
+    // The program's own connections may hold a lock for a moment; wait for it as they do.
+    process.start(QStringLiteral("sqlite3"),
+                  {QStringLiteral("-cmd"), QStringLiteral(".timeout 10000"), databasePath, sql});
     process.waitForFinished(60000);
+    const QByteArray errors = process.readAllStandardError();
+    if (!errors.isEmpty())
+        qWarning("sqlite3: %s", errors.constData());
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
