@@ -193,6 +193,7 @@
     X(rsexportcharactersreplaced, \
       "Kaikkia merkkejä ei voi tallentaa Windows-1252-merkistöllä: %s. Ne korvataan tiedostossa lähimmällä " \
       "kirjaimella tai kysymysmerkillä. Viedäänkö silti? Valitse merkistöksi UTF-8, jos merkit on säilytettävä.") \
+    X(rssavechanges, "Tallennetaanko muutokset?") \
     X(rsguardianisdependent, \
       "Valittu asiakas on tämän asiakkaan huollettava, joten hän ei voi olla tämän asiakkaan huoltaja.") \
     X(rsvisitcaption, "Käynti - %s") \

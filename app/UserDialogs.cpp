@@ -88,6 +88,31 @@ bool Confirm(QWidget* parent, const QString& caption, const QString& text)
     return box.clickedButton() == yes;
 }
 
+Answer AskYesNoCancel(QWidget* parent, const QString& caption, const QString& text)
+{
+    if (s_script) {
+        s_script->shown.append(caption + QLatin1String(": ") + text);
+        if (!s_script->choices.empty()) {
+            const Answer answer = s_script->choices.front();
+            s_script->choices.pop_front();
+            return answer;
+        }
+        return nextAnswer() ? Answer::Yes : Answer::No;
+    }
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, parent);
+    QPushButton* yes = box.addButton(RS(rsyes), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(RS(rsno), QMessageBox::NoRole);
+    QPushButton* cancel = box.addButton(RS(rscancel), QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == yes)
+        return Answer::Yes;
+    if (box.clickedButton() == no)
+        return Answer::No;
+    return Answer::Cancel;
+}
+
 QString OpenFileName(QWidget* parent, const QString& caption, const QString& filter, const QString& directory)
 {
     if (s_script) {

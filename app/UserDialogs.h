@@ -15,6 +15,14 @@ namespace UserDialogs {
 void Information(QWidget* parent, const QString& text);
 void Error(QWidget* parent, const QString& caption, const QString& text);
 bool Confirm(QWidget* parent, const QString& caption, const QString& text);
+// A question with "Kyllä", "Ei" and "Peruuta" (Escape cancels).
+enum class Answer
+{
+    Yes,
+    No,
+    Cancel
+};
+Answer AskYesNoCancel(QWidget* parent, const QString& caption, const QString& text);
 // Empty when the user cancels.
 QString OpenFileName(QWidget* parent, const QString& caption, const QString& filter = QString(),
                      const QString& directory = QString());
@@ -39,6 +47,8 @@ struct Script
     std::deque<bool> answers;
     std::deque<QString> fileNames;
     std::deque<QColor> colors; // answers of ChooseColor; none left cancels
+    // Answers of AskYesNoCancel; none left takes the next of answers (true "Kyllä", false "Ei"), then "Ei".
+    std::deque<Answer> choices;
 };
 void SetScript(Script* script);
 Script* CurrentScript();

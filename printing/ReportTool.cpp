@@ -1,11 +1,16 @@
 // ruvo-report: renders report templates outside the program, for template authors and tests.
+#include "app/CsvUnit.h"
 #include "app/UtilsUnit.h"
+#include "printing/ReportDesigner.h"
 #include "printing/ReportEngine.h"
 #include "printing/ReportJsonData.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QFile>
-#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QStringList>
 
@@ -18,13 +23,16 @@ const char* const kUsage =
     "usage: ruvo-report render TEMPLATE OUT.pdf [--data DATA.json] [--dataset NAME] [--date YYYY-MM-DD]\n"
     "                          [--locale NAME]\n"
     "       ruvo-report convert TEMPLATE OUT.xml\n"
+    "       ruvo-report design TEMPLATE [--data DATA.json] [--dataset NAME]\n"
     "\n"
     "render   lays out TEMPLATE and writes its pages to OUT.pdf. DATA.json holds the variables (top-level\n"
     "         values) and datasets (arrays of records); without it every dataset has one empty record.\n"
     "         --dataset names the report's own dataset, --date the print date, --locale the number and\n"
     "         date formats (default: the system's).\n"
     "convert  reads TEMPLATE (a template text or a report file of the report pack) and writes it as the\n"
-    "         program stores templates.\n";
+    "         program stores templates.\n"
+    "design   opens TEMPLATE (created when missing) in the designer and writes it back when saved. The\n"
+    "         names in DATA.json are offered as variables and datasets, and its data fill the preview.\n";
 
 void printError(const QString& text)
 {
@@ -109,14 +117,71 @@ int convert(const QStringList& args)
     return 0;
 }
 
+// Variables and datasets named in report data: arrays of records are datasets, every other key a variable.
+void collectNames(const QJsonObject& object, QStringList& variables, QStringList& datasets)
+{
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it->isArray()) {
+            if (!datasets.contains(it.key()))
+                datasets << it.key();
+            for (const QJsonValue& record : it->toArray())
+                collectNames(record.toObject(), variables, datasets);
+        } else if (!variables.contains(it.key())) {
+            variables << it.key();
+        }
+    }
+}
+
+int design(const QStringList& args)
+{
+    if (args.isEmpty())
+        throw ERuvoError(QString::fromLatin1(kUsage));
+    const QString templatePath = args.at(0);
+    QString dataPath;
+    TReportDesignBinding binding;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString option = args.at(i);
+        if (i + 1 >= args.size())
+            throw ERuvoError(QStringLiteral("%1 needs a value").arg(option));
+        const QString value = args.at(++i);
+        if (option == QLatin1String("--data"))
+            dataPath = value;
+        else if (option == QLatin1String("--dataset"))
+            binding.ReportDataset = value;
+        else
+            throw ERuvoError(QStringLiteral("unknown option %1").arg(option));
+    }
+    QString text = QFile::exists(templatePath) ? readText(templatePath) : QString();
+    if (!text.isEmpty()) {
+        Report check;
+        loadTemplate(check, templatePath);
+    }
+    std::unique_ptr<ReportJsonData> data;
+    if (!dataPath.isEmpty()) {
+        data = ReportJsonData::FromFile(dataPath);
+        QFile file(dataPath);
+        file.open(QIODevice::ReadOnly);
+        collectNames(QJsonDocument::fromJson(file.readAll()).object(), binding.Variables, binding.Datasets);
+        binding.FillRealData = [&data](Report& report) { data->Attach(report); };
+    }
+    if (!binding.ReportDataset.isEmpty() && !binding.Datasets.contains(binding.ReportDataset))
+        binding.Datasets.prepend(binding.ReportDataset);
+    TReportDesigner designer;
+    if (!designer.Execute(text, binding))
+        return 0;
+    WriteFileAtomically(templatePath, text.toUtf8());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Fonts and PDF need the GUI library, not a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    // Fonts and PDF need the GUI library, not a display; only the designer shows a window.
+    const bool designing = argc > 1 && qstrcmp(argv[1], "design") == 0;
+    if (!designing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
         std::fputs(kUsage, args.isEmpty() ? stderr : stdout);
@@ -128,6 +193,8 @@ int main(int argc, char** argv)
             return render(args);
         if (command == QLatin1String("convert"))
             return convert(args);
+        if (command == QLatin1String("design"))
+            return design(args);
         throw ERuvoError(QString::fromLatin1(kUsage));
     } catch (const ERuvoError& e) {
         printError(e.Message());
