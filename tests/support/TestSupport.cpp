@@ -49,8 +49,9 @@ QString sqliteShell(const QString& databasePath, const QString& sql)
                   {QStringLiteral("-cmd"), QStringLiteral(".timeout 10000"), databasePath, sql});
     process.waitForFinished(60000);
     const QByteArray errors = process.readAllStandardError();
-    if (!errors.isEmpty())
-        qWarning("sqlite3: %s", errors.constData());
+    if (!errors.isEmpty() || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        qWarning("sqlite3 (%s, exit %d): %s", qPrintable(process.errorString()), process.exitCode(),
+                 errors.constData());
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
