@@ -31,11 +31,7 @@ void TClientExportDialog::FormCreate()
     fields->setFixedHeight(fields->sizeHintForRow(0) * fields->count() + 2 * fields->frameWidth() + 2);
     m_ui->RuvoComboBoxExportCharset->addItems(CsvCharsetTexts());
     m_ui->RuvoComboBoxExportCharset->setCurrentIndex(csWindows1252);
-    // The hidden bar keeps its place, so showing it moves nothing.
-    QSizePolicy policy = m_ui->ProgressBar1->sizePolicy();
-    policy.setRetainSizeWhenHidden(true);
-    m_ui->ProgressBar1->setSizePolicy(policy);
-    m_ui->ProgressBar1->hide();
+    HideExportProgress(*m_ui->ProgressBar1);
 
     connect(fields, &QListWidget::itemChanged, this, &TClientExportDialog::updateOkButton);
     connect(m_ui->ButtonOk, &QPushButton::clicked, this, &TClientExportDialog::ButtonOkClick);

@@ -8,6 +8,15 @@
 #include <QProgressBar>
 #include <QWidget>
 
+void HideExportProgress(QProgressBar& bar)
+{
+    // The hidden bar keeps its place, so showing it moves nothing.
+    QSizePolicy policy = bar.sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    bar.setSizePolicy(policy);
+    bar.hide();
+}
+
 bool WriteExportWithProgress(QWidget& dialog, QProgressBar& bar, int count, const QString& fileName,
                              TCsvCharset charset,
                              const std::function<QString(const std::function<void(int row)>& progress)>& makeText)

@@ -24,11 +24,7 @@ void TInvoiceExportDialog::FormCreate()
     m_ui->RuvoComboBoxExportData->setCurrentIndex(elGroupedByVAT);
     m_ui->RuvoComboBoxExportCharset->addItems(CsvCharsetTexts());
     m_ui->RuvoComboBoxExportCharset->setCurrentIndex(csWindows1252);
-    // The hidden bar keeps its place, so showing it moves nothing.
-    QSizePolicy policy = m_ui->ProgressBar1->sizePolicy();
-    policy.setRetainSizeWhenHidden(true);
-    m_ui->ProgressBar1->setSizePolicy(policy);
-    m_ui->ProgressBar1->hide();
+    HideExportProgress(*m_ui->ProgressBar1);
     connect(m_ui->ButtonOk, &QPushButton::clicked, this, &TInvoiceExportDialog::ButtonOkClick);
     connect(m_ui->ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 }

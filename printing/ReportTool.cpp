@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QMap>
 #include <QStringList>
 
 #include <cstdio>
@@ -47,6 +48,21 @@ QString readText(const QString& path)
     return QString::fromUtf8(file.readAll());
 }
 
+// "--name value" pairs from args[from] on; raises ERuvoError for an unknown name or a missing value.
+QMap<QString, QString> readOptions(const QStringList& args, int from, const QStringList& known)
+{
+    QMap<QString, QString> options;
+    for (int i = from; i < args.size(); i += 2) {
+        const QString& option = args.at(i);
+        if (!known.contains(option))
+            throw ERuvoError(QStringLiteral("unknown option %1").arg(option));
+        if (i + 1 >= args.size())
+            throw ERuvoError(QStringLiteral("%1 needs a value").arg(option));
+        options.insert(option, args.at(i + 1));
+    }
+    return options;
+}
+
 void loadTemplate(Report& report, const QString& path)
 {
     try {
@@ -62,25 +78,14 @@ int render(const QStringList& args)
         throw ERuvoError(QString::fromLatin1(kUsage));
     const QString templatePath = args.at(0);
     const QString outPath = args.at(1);
-    QString dataPath;
-    QString dataset;
-    QString date;
-    for (int i = 2; i < args.size(); ++i) {
-        const QString option = args.at(i);
-        if (i + 1 >= args.size())
-            throw ERuvoError(QStringLiteral("%1 needs a value").arg(option));
-        const QString value = args.at(++i);
-        if (option == QLatin1String("--data"))
-            dataPath = value;
-        else if (option == QLatin1String("--dataset"))
-            dataset = value;
-        else if (option == QLatin1String("--date"))
-            date = value;
-        else if (option == QLatin1String("--locale"))
-            QLocale::setDefault(QLocale(value));
-        else
-            throw ERuvoError(QStringLiteral("unknown option %1").arg(option));
-    }
+    const QMap<QString, QString> options = readOptions(
+        args, 2,
+        {QStringLiteral("--data"), QStringLiteral("--dataset"), QStringLiteral("--date"), QStringLiteral("--locale")});
+    const QString dataPath = options.value(QStringLiteral("--data"));
+    const QString dataset = options.value(QStringLiteral("--dataset"));
+    const QString date = options.value(QStringLiteral("--date"));
+    if (options.contains(QStringLiteral("--locale")))
+        QLocale::setDefault(QLocale(options.value(QStringLiteral("--locale"))));
 
     Report report;
     loadTemplate(report, templatePath);
@@ -137,20 +142,11 @@ int design(const QStringList& args)
     if (args.isEmpty())
         throw ERuvoError(QString::fromLatin1(kUsage));
     const QString templatePath = args.at(0);
-    QString dataPath;
+    const QMap<QString, QString> options =
+        readOptions(args, 1, {QStringLiteral("--data"), QStringLiteral("--dataset")});
+    const QString dataPath = options.value(QStringLiteral("--data"));
     TReportDesignBinding binding;
-    for (int i = 1; i < args.size(); ++i) {
-        const QString option = args.at(i);
-        if (i + 1 >= args.size())
-            throw ERuvoError(QStringLiteral("%1 needs a value").arg(option));
-        const QString value = args.at(++i);
-        if (option == QLatin1String("--data"))
-            dataPath = value;
-        else if (option == QLatin1String("--dataset"))
-            binding.ReportDataset = value;
-        else
-            throw ERuvoError(QStringLiteral("unknown option %1").arg(option));
-    }
+    binding.ReportDataset = options.value(QStringLiteral("--dataset"));
     QString text = QFile::exists(templatePath) ? readText(templatePath) : QString();
     if (!text.isEmpty()) {
         Report check;
