@@ -7,6 +7,8 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QUrl>
 
@@ -144,13 +146,39 @@ QColor ChooseColor(QWidget* parent, const QColor& initial)
     return QColorDialog::getColor(initial, parent);
 }
 
-bool OpenWithSystem(const QString& path)
+void OpenWithSystem(const QString& path, QObject* context, const std::function<void()>& failed)
 {
+    const QPointer<QObject> guard(context);
+    auto fail = [guard, hasContext = context != nullptr, failed] {
+        if (failed && (!hasContext || guard))
+            failed();
+    };
     if (s_script) {
         s_script->opened.append(path);
-        return !s_script->openFails;
+        if (s_script->openFails)
+            fail();
+        return;
     }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // The desktop's opener says only by its exit status that no program takes the file; it may also wait for the
+    // program, so it is not waited for here. Not parented: ending Ruvo must not end the program it started.
+    auto* process = new QProcess;
+    QObject::connect(process, &QProcess::finished, [process, fail](int code, QProcess::ExitStatus status) {
+        process->deleteLater();
+        if (status != QProcess::NormalExit || code != 0)
+            fail();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, [process, fail](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        process->deleteLater();
+        fail();
+    });
+    process->start(QStringLiteral("xdg-open"), {path});
+#else
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        fail();
+#endif
 }
 
 void InstallCoreHooks()

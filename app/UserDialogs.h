@@ -5,7 +5,9 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 
+class QObject;
 class QWidget;
 
 // Every message box, question, file dialog and "open with the system" request of the program goes
@@ -30,8 +32,9 @@ QString SaveFileName(QWidget* parent, const QString& caption, const QString& fil
                      const QString& filter = QString());
 // The colour dialog; an invalid colour when the user cancels.
 QColor ChooseColor(QWidget* parent, const QColor& initial);
-// Opens a file or folder with the program the desktop associates with it; false when none could be started.
-bool OpenWithSystem(const QString& path);
+// Opens a file or folder with the program the desktop associates with it. failed runs, perhaps later, when no
+// program took it; it is not run after context is gone.
+void OpenWithSystem(const QString& path, QObject* context = nullptr, const std::function<void()>& failed = {});
 
 // Installs these dialogs as the core's way of talking to the user.
 void InstallCoreHooks();

@@ -40,7 +40,7 @@ TFrameAttachments::TFrameAttachments(QWidget* parent) : QWidget(parent), m_ui(st
     connect(m_ui->ButtonDelete, &QPushButton::clicked, this, &TFrameAttachments::ButtonDeleteClick);
     connect(m_ui->ButtonSave, &QPushButton::clicked, this, &TFrameAttachments::ButtonSaveClick);
     connect(m_ui->ButtonOpen, &QPushButton::clicked, this, &TFrameAttachments::ButtonOpenClick);
-    connect(list, &QTreeWidget::itemDoubleClicked, this, &TFrameAttachments::ButtonOpenClick);
+    connect(list, &QTreeWidget::itemActivated, this, &TFrameAttachments::ButtonOpenClick); // double click and Enter
 }
 
 TFrameAttachments::~TFrameAttachments() = default;
@@ -80,6 +80,8 @@ void TFrameAttachments::Refill()
         row->setText(4, DateToText(m_attachments->ChangeDate(i)));
         row->setText(5, SizeText(m_attachments->Size(i)));
     }
+    if (list->topLevelItemCount() > 0)
+        list->setCurrentItem(list->topLevelItem(0), 1);
 }
 
 int TFrameAttachments::selectedIndex() const
@@ -166,7 +168,8 @@ void TFrameAttachments::ButtonOpenClick()
         m_attachments->SaveToFile(m_attachments->ID(index), path);
     }
     // Without a program for the file's type nothing would open: say so, and where the copy is.
-    if (!UserDialogs::OpenWithSystem(path))
+    UserDialogs::OpenWithSystem(path, this, [this, path] {
         UserDialogs::Error(this, RS(rsopenattachment),
                            RSFormat(rsattachmentopenfailed, {QDir::toNativeSeparators(path)}));
+    });
 }

@@ -110,8 +110,8 @@ ClientDataPage::ClientDataPage(TFormMain& main, QWidget* parent)
     connect(m_ui->ButtonGuardian, &QPushButton::clicked, this, &ClientDataPage::ButtonGuardianClick);
     connect(m_ui->ButtonAddDependent, &QPushButton::clicked, this, &ClientDataPage::ButtonAddDependentClick);
     connect(m_ui->ButtonSelectDependent, &QPushButton::clicked, this, &ClientDataPage::ButtonSelectDependentClick);
-    connect(m_ui->ListViewDependents, &QTreeWidget::itemDoubleClicked, this,
-            &ClientDataPage::ButtonSelectDependentClick);
+    // Double click and Enter.
+    connect(m_ui->ListViewDependents, &QTreeWidget::itemActivated, this, &ClientDataPage::ButtonSelectDependentClick);
     connect(m_ui->ListViewDependents->header(), &QHeaderView::sectionClicked, this,
             &ClientDataPage::ListViewDependentsColumnClick);
     connect(m_ui->CheckBoxClientTabs, &QCheckBox::toggled, this, &ClientDataPage::ArrangeClientPage);
@@ -274,6 +274,8 @@ void ClientDataPage::FillDependents()
         row->setText(1, QString::number(dependents.ID(i)));
         row->setText(2, AppendWithComma(dependents.LastName(i), dependents.FirstNames(i)));
     }
+    if (list->topLevelItemCount() > 0)
+        list->setCurrentItem(list->topLevelItem(0), 2);
 }
 
 void ClientDataPage::ListViewDependentsColumnClick()

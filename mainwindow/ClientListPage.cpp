@@ -2,6 +2,7 @@
 
 #include "app/ResourceStrings.h"
 #include "app/UiText.h"
+#include "app/UserDialogs.h"
 #include "clients/ClientExportUnit.h"
 #include "clients/ClientUnit.h"
 #include "mainwindow/ClientDataPage.h"
@@ -97,6 +98,15 @@ private:
             try {
                 const TClientDetails details = m_main.Clients()->Details(m_rows.ID(row));
                 found = m_visitDates.insert(row, {details.firstVisitDate, details.lastVisitDate});
+            } catch (const EDatabaseDamaged& e) {
+                // Said once, after the paint; the dates stay empty.
+                if (!m_damageShown) {
+                    m_damageShown = true;
+                    QMetaObject::invokeMethod(
+                        const_cast<ClientListModel*>(this),
+                        [text = e.Message()] { UserDialogs::Information(nullptr, text); }, Qt::QueuedConnection);
+                }
+                return dates;
             } catch (const ERuvoError&) {
                 return dates; // drawn empty; the next paint asks again
             }
@@ -107,6 +117,7 @@ private:
     const TFormMain& m_main;
     TClientRows m_rows;
     mutable QHash<int, std::pair<TDateTime, TDateTime>> m_visitDates;
+    mutable bool m_damageShown = false;
 };
 
 ClientListPage::ClientListPage(TFormMain& main, QWidget* parent)
@@ -126,6 +137,12 @@ ClientListPage::ClientListPage(TFormMain& main, QWidget* parent)
     list->header()->setStretchLastSection(true);
     list->installEventFilter(this);
     list->viewport()->installEventFilter(this);
+    // A click on a date cell must not move the current index there: typed letters search the current column,
+    // and the names are what they should find (the dates of every row would be fetched for nothing).
+    connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this, [list](const QModelIndex& current) {
+        if (current.isValid() && current.column() != 2)
+            list->selectionModel()->setCurrentIndex(current.siblingAtColumn(2), QItemSelectionModel::NoUpdate);
+    });
 
     m_popup = new QMenu(this);
     m_popup->setObjectName(QStringLiteral("PopupMenuClient"));

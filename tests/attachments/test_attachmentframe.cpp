@@ -26,6 +26,7 @@ private slots:
     void deleteAsks();
     void saveToChosenPath();
     void openWritesPrivateCopy();
+    void keysMoveAndEnterOpens();
     void openFailureSaysWhere_data();
     void openFailureSaysWhere();
     void tooLargeRefusedFirst();
@@ -193,6 +194,25 @@ void TestAttachmentFrame::openWritesPrivateCopy()
     const QFileInfo folder(QFileInfo(opened[1]).absolutePath());
     QCOMPARE(folder.ownerId(), getuid());
     QVERIFY(!(folder.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther)));
+}
+
+void TestAttachmentFrame::keysMoveAndEnterOpens()
+{
+    add(fixture(QStringLiteral("eka.txt"), 3, 'a'), QStringLiteral("eka"));
+    add(fixture(QStringLiteral("toka.txt"), 4, 'b'), QStringLiteral("toka"));
+    auto highlighted = [this] {
+        const QList<QTreeWidgetItem*> rows = list()->selectedItems();
+        return rows.size() == 1 && rows.first() == list()->currentItem() ? rows.first()->text(2) : QString();
+    };
+    QCOMPARE(highlighted(), QStringLiteral("eka"));
+    list()->setFocus();
+    QTest::keyClick(list(), Qt::Key_Down);
+    QCOMPARE(highlighted(), QStringLiteral("toka"));
+    QTest::keyClick(list(), Qt::Key_Return);
+    QCOMPARE(m_dialogs->script.opened.size(), 1);
+    QFile copy(m_dialogs->script.opened[0]);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), QByteArray(4, 'b'));
 }
 
 void TestAttachmentFrame::openFailureSaysWhere_data()

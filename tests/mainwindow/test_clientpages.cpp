@@ -457,6 +457,15 @@ void TestClientPages::listKeysMoveSelection()
         QCOMPARE(highlighted(), row);
     }
     QCOMPARE(view->model()->index(30, 2).data().toString(), QStringLiteral("Kallio, Aino"));
+    // After a click on a date cell, letters still find names.
+    view->scrollTo(view->model()->index(2, 4));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->visualRect(view->model()->index(2, 4)).center());
+    QCOMPARE(highlighted(), 2);
+    QTest::qWait(QApplication::keyboardInputInterval() + 50); // a new search, not "KM"
+    QTest::keyClick(view, Qt::Key_M);
+    QCOMPARE(highlighted(), 36);
+    QCOMPARE(view->model()->index(36, 2).data().toString(), QStringLiteral("Mattila, Aino"));
     QTest::keyClick(view, Qt::Key_PageDown);
     const int paged = highlighted();
     QVERIFY(paged > 10);
@@ -714,6 +723,17 @@ void TestClientPages::dependents()
     QTest::mouseClick(w<QLabel>("LabelGuardian"), Qt::LeftButton);
     QCOMPARE(m_form->CurrentClient()->ID(), parent);
     QCOMPARE(names(), (QStringList{"Lapsi, Aapo", "Lapsi, Bea", "Lapsi, Cecilia"}));
+    // The first dependent is highlighted; the keys move the highlight and Enter opens that one.
+    auto highlighted = [list] {
+        const QList<QTreeWidgetItem*> rows = list->selectedItems();
+        return rows.size() == 1 && rows.first() == list->currentItem() ? list->indexOfTopLevelItem(rows.first()) : -1;
+    };
+    QCOMPARE(highlighted(), 0);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(highlighted(), 1);
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(m_form->CurrentClient()->FirstNames(), QStringLiteral("Bea"));
 }
 
 void TestClientPages::longNameKeepsWindowWidth()
