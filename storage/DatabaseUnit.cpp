@@ -643,9 +643,10 @@ void TValueStream::fail(int code, const QString& operation)
 {
     const QString text =
         QString::fromLatin1(codeName(code)) + QLatin1String(" - ") + QString::fromUtf8(sqlite3_errmsg(m_db));
-    throw EDatabaseError(QLatin1String("Database error ") + QString::number(code) + QLatin1String(" (") + text +
-                             QLatin1String(") during ") + operation + QLatin1String(" operation"),
-                         text);
+    raise(code,
+          QLatin1String("Database error ") + QString::number(code) + QLatin1String(" (") + text +
+              QLatin1String(") during ") + operation + QLatin1String(" operation"),
+          text);
 }
 
 qint64 TValueStream::LengthLimit() const

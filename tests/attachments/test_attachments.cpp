@@ -81,6 +81,7 @@ private slots:
     void oldAndNewRows_data();
     void oldAndNewRows();
     void missingValue();
+    void damagedValue();
     void idsSurviveOtherStatements();
     void sizeText_data();
     void sizeText();
@@ -398,6 +399,23 @@ void TestAttachments::missingValue()
     writeFile(QStringLiteral("kohde.txt"), "ennallaan");
     QVERIFY_THROWS_EXCEPTION(ERuvoError, store.SaveToFile(store.ID(0) + 1, target));
     QCOMPARE(readFile(target), QByteArray("ennallaan"));
+}
+
+void TestAttachments::damagedValue()
+{
+    // The first pages of the value are plain; the marker stands on a later page of it only.
+    const QByteArray bytes = QByteArray(6000, 'a') + QByteArray("Merkki").repeated(5000);
+    TAttachments store(*m_db);
+    store.AddAttachment(1, 0, writeFile(QStringLiteral("kuva.png"), bytes), QString(), QStringLiteral("kuva.png"));
+    m_db->CloseDataset();
+    QVERIFY(!damageTablePage(m_db->FileName, QByteArray("Merkki").repeated(4).toBase64()).isEmpty());
+    QVERIFY(store.Select(1, 0));
+    try {
+        store.SaveToFile(store.ID(0), m_dir.filePath(QStringLiteral("takaisin.png")));
+        QFAIL("the damaged value was read without a complaint");
+    } catch (const EDatabaseDamaged& e) {
+        QVERIFY(e.Message().startsWith(QStringLiteral("Tietokantatiedosto on vahingoittunut.")));
+    }
 }
 
 void TestAttachments::idsSurviveOtherStatements()
