@@ -287,6 +287,20 @@ void TVisit::Clear()
     m_createdBy.clear();
 }
 
+void TVisit::adoptOutsidePayment()
+{
+    const TResultRows row =
+        m_database.QueryRows(QLatin1String("select Paid, PaidDate from Visit where ID=") + number(m_id));
+    if (row.RowCount() == 0)
+        return;
+    const int paid = row.Field(0, 0).AsInteger();
+    const TDateTime paidDate = SQLToDateTime(row.Field(0, 1).AsString());
+    if (paid == m_storedPaid && paidDate == m_storedPaidDate)
+        return;
+    m_values.paid = m_storedPaid = paid;
+    m_values.paidDate = m_storedPaidDate = paidDate;
+}
+
 bool TVisit::Save()
 {
     if (m_id == -1)
@@ -358,6 +372,8 @@ void TVisit::UndoChanges()
     m_values.deleted = false;
     m_remembered.deleted = false;
     std::swap(m_values, m_remembered);
+    // Undoing the user's own edits never takes back a payment an invoice made meanwhile.
+    adoptOutsidePayment();
     m_modified = true;
 }
 
@@ -529,18 +545,37 @@ void TVisit::RollbackToChange(int index)
         }
         return std::nullopt;
     };
+    // Values the log does not end with were written from outside it (an invoice marked paid after the last
+    // entry): the row's payment stands whatever is replayed.
+    auto newestLogged = [&](TVisitColumn column) -> std::optional<QString> {
+        for (const TVisitChange& entry : log) {
+            try {
+                for (const LoggedValue& logged : parseChange(entry)) {
+                    if (logged.column == column)
+                        return logged.newValue;
+                }
+            } catch (const ERuvoError&) {
+            }
+        }
+        return std::nullopt;
+    };
+    const std::optional<QString> loggedPaid = newestLogged(vcPaid);
+    const std::optional<QString> loggedPaidDate = newestLogged(vcPaidDate);
+    const bool paymentFromOutside = m_values.paid != (loggedPaid ? loggedPaid->toInt() : 0) ||
+                                    m_values.paidDate != (loggedPaidDate ? SQLToDateTime(*loggedPaidDate) : NullDate);
+
     int paid = m_values.paid;
     TDateTime paidDate = m_values.paidDate;
-    const bool paidReplayed = replayed(vcPaid);
-    const bool paidDateReplayed = replayed(vcPaidDate);
-    if (!paidReplayed) {
+    const bool paidReplayed = !paymentFromOutside && replayed(vcPaid);
+    const bool paidDateReplayed = !paymentFromOutside && replayed(vcPaidDate);
+    if (!paidReplayed && !paymentFromOutside) {
         bool ok = false;
         const std::optional<QString> before = valueBeforeLater(vcPaid);
         const int value = before ? before->toInt(&ok) : 0;
         if (ok)
             paid = value;
     }
-    if (!paidDateReplayed) {
+    if (!paidDateReplayed && !paymentFromOutside) {
         if (const std::optional<QString> before = valueBeforeLater(vcPaidDate))
             paidDate = SQLToDateTime(*before);
     }

@@ -213,6 +213,9 @@ private:
     // payment back.
     int m_storedPaid = 0;
     TDateTime m_storedPaidDate = NullDate;
+    // Takes Paid and PaidDate from the row when something else has changed them since this object read or wrote
+    // them.
+    void adoptOutsidePayment();
 };
 
 // The visits of a client; the result stays open on the connection and is read row by row. Get and GetByID

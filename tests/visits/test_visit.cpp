@@ -481,6 +481,8 @@ void TestVisit::rollbackAndPayments_data()
                                                      << "0|1899-12-30 00:00:00";
     QTest::newRow("typed in by the chosen entry") << "typed"
                                                   << "3000|2026-05-04 00:00:00";
+    QTest::newRow("typed in, then marked paid by an invoice") << "typed, invoice"
+                                                              << "5500|2026-05-06 00:00:00";
 }
 
 void TestVisit::rollbackAndPayments()
@@ -496,10 +498,13 @@ void TestVisit::rollbackAndPayments()
         visit.SetPaid(3000);
         visit.SetPaidDate(EncodeDate(2026, 5, 4));
     }
-    if (payment == QLatin1String("typed")) {
+    if (payment == QLatin1String("typed") || payment == QLatin1String("typed, invoice")) {
         TVisit visit(*m_db, id);
         visit.SetSummary(QStringLiteral("Myöhemmin"));
     }
+    if (payment == QLatin1String("typed, invoice"))
+        m_db->Query(
+            QStringLiteral("update Visit set Paid = 5500, PaidDate = '2026-05-06 00:00:00' where ID = %1").arg(id));
     TVisit visit(*m_db, id);
     // The newest entry from before the payment, or the payment's own entry.
     visit.RollbackToChange(payment == QLatin1String("invoice") ? 0 : 1);
@@ -515,6 +520,7 @@ void TestVisit::paymentSurvivesStaleVisit_data()
     QTest::newRow("undo") << "undo" << false;
     QTest::newRow("rollback") << "rollback" << false;
     QTest::newRow("release") << "release" << false;
+    QTest::newRow("own payment stored, then undo") << "paid, undo" << false;
     QTest::newRow("save, older row") << "save" << true;
     QTest::newRow("release, older row") << "release" << true;
 }
@@ -536,6 +542,11 @@ void TestVisit::paymentSurvivesStaleVisit()
     {
         TVisit visit(*m_db, id);
         visit.SetTreatment(QStringLiteral("Hieronta"));
+        if (action == QLatin1String("paid, undo")) {
+            visit.SetPaid(2000);
+            visit.SetPaidDate(EncodeDate(2026, 5, 1));
+            QVERIFY(visit.Save());
+        }
         // Meanwhile an invoice holding the visit is saved as paid.
         m_db->Query(QStringLiteral("update Visit set Paid = Payment, PaidDate = '2026-05-04 00:00:00' where ID in (%1)")
                         .arg(id));
@@ -543,7 +554,7 @@ void TestVisit::paymentSurvivesStaleVisit()
             QVERIFY(visit.Save());
         } else if (action == QLatin1String("delete")) {
             QVERIFY(visit.Delete());
-        } else if (action == QLatin1String("undo")) {
+        } else if (action == QLatin1String("undo") || action == QLatin1String("paid, undo")) {
             visit.UndoChanges();
             visit.Save();
         } else if (action == QLatin1String("rollback")) {
