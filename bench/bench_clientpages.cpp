@@ -171,6 +171,8 @@ int main(int argc, char** argv)
     const QList<QByteArray> own = {
         "select * from Client where ID = " + id,
         "select min(Date), max(Date) from Visit where ClientID = " + id + " and Deleted = 0",
+        "select ID, Date, Reason, Deleted, Paid, Payment from Visit where ClientID = " + id +
+            " and Deleted = 0 order by Date, Reason",
         "select ID, LastName, FirstNames from Client where GuardianID = " + id,
         "select ID, CreateDate, ChangeDate, FileName, Description, Size from Attachment where ClientID = " + id +
             " and VisitID is null order by CreateDate"};
