@@ -1,5 +1,7 @@
 #include "app/RuvoApplication.h"
 
+#include "controls/RuvoComponents.h"
+
 #include "app/ResourceStrings.h"
 #include "app/UserDialogs.h"
 #include "app/UtilsUnit.h"
@@ -10,6 +12,7 @@ RuvoApplication::RuvoApplication(int& argc, char** argv) : QApplication(argc, ar
 {
     // No display name: on X11 the platform would append it to every window title.
     setApplicationName(QStringLiteral("ruvo"));
+    KeepSingleSelections(this);
 }
 
 bool RuvoApplication::notify(QObject* receiver, QEvent* event)

@@ -577,9 +577,48 @@ protected:
     }
 };
 
+class SingleSelectionFilter final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        QAbstractItemView* view = nullptr;
+        QModelIndex index;
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            view = qobject_cast<QAbstractItemView*>(static_cast<QWidget*>(watched)->parentWidget());
+            if (view && view->viewport() == watched && mouse->button() == Qt::LeftButton)
+                index = view->indexAt(mouse->position().toPoint());
+        } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+            view = qobject_cast<QAbstractItemView*>(watched);
+            if (view)
+                index = view->currentIndex();
+        }
+        if (!index.isValid() || view->selectionMode() != QAbstractItemView::SingleSelection ||
+            !(static_cast<QInputEvent*>(event)->modifiers() & Qt::ControlModifier) || !view->selectionModel())
+            return false;
+        QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect;
+        if (view->selectionBehavior() == QAbstractItemView::SelectRows)
+            flags |= QItemSelectionModel::Rows;
+        else if (view->selectionBehavior() == QAbstractItemView::SelectColumns)
+            flags |= QItemSelectionModel::Columns;
+        view->setFocus(Qt::MouseFocusReason);
+        view->selectionModel()->setCurrentIndex(index, flags);
+        return true;
+    }
+};
+
 } // namespace
 
 void SelectFocusedRowOnFirstKey(QAbstractItemView* view)
 {
     view->installEventFilter(new SelectFocusedRowFilter(view));
+}
+
+void KeepSingleSelections(QCoreApplication* application)
+{
+    application->installEventFilter(new SingleSelectionFilter(application));
 }

@@ -12,6 +12,7 @@
 #include <QScrollArea>
 
 class QAbstractItemView;
+class QCoreApplication;
 class QButtonGroup;
 class QCalendarWidget;
 class QToolButton;
@@ -197,3 +198,8 @@ private:
 // A list shows the keyboard focus on its first row before any row is selected. With this, the first moving key
 // (arrows, Home, End, page keys) selects the row the focus stands on instead of moving past it.
 void SelectFocusedRowOnFirstKey(QAbstractItemView* view);
+
+// In a list that holds one selected row, Ctrl+click and Ctrl+Space would take the selection off the highlighted
+// row and leave Enter with nothing to open. Installed on the application, this makes them plain clicks and keys
+// in every such list.
+void KeepSingleSelections(QCoreApplication* application);

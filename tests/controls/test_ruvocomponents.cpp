@@ -6,6 +6,7 @@
 #include <QCalendarWidget>
 #include <QClipboard>
 #include <QHBoxLayout>
+#include <QListWidget>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -38,6 +39,7 @@ private slots:
     void dateEditTyping_data();
     void dateEditTyping();
     void dateEditCalendar();
+    void singleSelectionStays();
 
 private:
     // A page: scroll box > panel > group box > the given control, and filler so that the page can scroll.
@@ -421,6 +423,29 @@ void TestRuvoComponents::dateEditCalendar()
     QCOMPARE(edit->Date(), EncodeDate(2025, 12, 24));
     QCOMPARE(edit->Edit()->text(), QStringLiteral("24.12.2025"));
     QCOMPARE(changes, 1);
+}
+
+void TestRuvoComponents::singleSelectionStays()
+{
+    KeepSingleSelections(qApp);
+    QListWidget list;
+    list.addItems({QStringLiteral("Aalto"), QStringLiteral("Berg"), QStringLiteral("Castrén")});
+    list.setSelectionMode(QAbstractItemView::SingleSelection);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    list.setFocus();
+    list.setCurrentRow(1);
+    auto highlighted = [&list] {
+        const QList<QListWidgetItem*> rows = list.selectedItems();
+        return rows.size() == 1 && list.row(rows.first()) == list.currentRow() ? list.currentRow() : -1;
+    };
+    QCOMPARE(highlighted(), 1);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier, list.visualItemRect(list.item(1)).center());
+    QCOMPARE(highlighted(), 1);
+    QTest::keyClick(&list, Qt::Key_Space, Qt::ControlModifier);
+    QCOMPARE(highlighted(), 1);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier, list.visualItemRect(list.item(2)).center());
+    QCOMPARE(highlighted(), 2);
 }
 
 RUVO_TEST_MAIN(TestRuvoComponents, QApplication)
