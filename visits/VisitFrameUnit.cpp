@@ -664,6 +664,8 @@ void TVisitFrame::ButtonDeleteVisitClick()
 {
     if (!m_visit)
         return;
+    // Drawings stored only after the delete would save the visit again, which undeletes it.
+    m_diagrams->StoreDrawings(*m_visit, [this](const QString& text) { status(text); });
     m_visit->Delete();
     visitTitle();
 }

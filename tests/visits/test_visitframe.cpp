@@ -44,6 +44,7 @@ private slots:
     void onePageHoldsEverything();
     void autosaveWaitsForTheStroke();
     void deleteAndUndo();
+    void deleteAfterDrawingStaysDeleted();
     void copyVisit();
     void rollback();
     void visitWindowPlacement_data();
@@ -362,6 +363,24 @@ void TestVisitFrame::deleteAndUndo()
     w<QPushButton>("ButtonUndoVisit")->click();
     QCOMPARE(w<QLineEdit>("EditVisitReason")->text(), QString());
     QCOMPARE(m_frame->Visit()->Reason(), QString());
+}
+
+void TestVisitFrame::deleteAfterDrawingStaysDeleted()
+{
+    std::unique_ptr<TVisit> visit = newVisit();
+    const int id = visit->ID();
+    open(std::move(visit));
+    QWidget* image = w<QWidget>("ImageBodyTicks");
+    QVERIFY(image->isVisibleTo(m_frame.get()));
+    QTest::mousePress(image, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QTest::mouseRelease(image, Qt::LeftButton, Qt::NoModifier, QPoint(60, 40));
+    QVERIFY(m_frame->Diagrams()->Modified(0));
+    w<QPushButton>("ButtonDeleteVisit")->click();
+    // The next tick and leaving the visit store nothing that would undelete it.
+    m_frame->IdleTimerSaveVisitTimer();
+    m_frame->ReleaseVisit();
+    QCOMPARE(stored(id, "Deleted"), QStringLiteral("1"));
+    QVERIFY(!stored(id, "BodyImage2").isEmpty()); // the drawing went with the delete
 }
 
 void TestVisitFrame::copyVisit()
