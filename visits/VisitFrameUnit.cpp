@@ -73,6 +73,19 @@ int hundredths(const QString& text)
     return int(value * 100);
 }
 
+// The widgets that Tab stops at inside a field's control, in their own order: the control itself when it takes
+// the focus, else its inputs (the panels hold several).
+QWidgetList tabStops(QWidget* control)
+{
+    if (control->focusPolicy() & Qt::TabFocus)
+        return {control};
+    QWidgetList stops;
+    for (QWidget* widget : control->findChildren<QWidget*>())
+        if ((widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy() && widget->window() == control->window())
+            stops.append(widget);
+    return stops;
+}
+
 template <typename T> T* named(QWidget* parent, const char* name)
 {
     auto* widget = new T(parent);
@@ -484,11 +497,12 @@ void TVisitFrame::layoutPanel(QWidget* panel, const TVisitFieldList& list, bool 
             width = std::max(width, control->width());
         }
         control->show();
-        // The tab order follows the list.
-        QWidget* first = control->focusProxy() ? control->focusProxy() : control;
-        if (previous)
-            QWidget::setTabOrder(previous, first);
-        previous = control;
+        // The tab order follows the list, through the inputs of the panels too.
+        for (QWidget* stop : tabStops(control)) {
+            if (previous)
+                QWidget::setTabOrder(previous, stop);
+            previous = stop;
+        }
     }
     panel->resize(width, y);
 }

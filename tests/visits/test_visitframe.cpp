@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -40,6 +41,8 @@ private slots:
     void wholeUnits_data();
     void wholeUnits();
     void paidAmountAndDate();
+    void tabFollowsTheFieldList_data();
+    void tabFollowsTheFieldList();
     void summaryFillsItsTab();
     void onePageHoldsEverything();
     void autosaveWaitsForTheStroke();
@@ -282,6 +285,50 @@ void TestVisitFrame::paidAmountAndDate()
     emit paid->editingFinished();
     QCOMPARE(m_frame->Visit()->PaidDate(), NullDate);
     QVERIFY(date->Edit()->text().isEmpty());
+}
+
+void TestVisitFrame::tabFollowsTheFieldList_data()
+{
+    QTest::addColumn<QString>("fields");
+    // The widgets Tab reaches from the first, in order; a date box by the name of its date edit.
+    QTest::addColumn<QStringList>("stops");
+    QTest::newRow("panels in the middle")
+        << "vfPainAssessment,vfPayment,vfVisitReason,vfAgeWeightHeight,vfDate,vfHistory"
+        << QStringList{"EditVisitPainAssessment", "EditVisitPayment",  "EditVisitVAT",    "EditVisitPaid",
+                       "DateEditVisitPaidDate",   "EditVisitReason",   "EditVisitAge",    "EditVisitWeight",
+                       "EditVisitHeight",         "DateEditVisitDate", "MemoVisitHistory"};
+    QTest::newRow("panels first and last")
+        << "vfDate,vfAgeWeightHeight,vfSummary,vfVisitReason,vfPayment"
+        << QStringList{"DateEditVisitDate", "EditVisitAge",         "EditVisitWeight",  "EditVisitHeight",
+                       "MemoVisitSummary",  "EditVisitReason",      "EditVisitPayment", "EditVisitVAT",
+                       "EditVisitPaid",     "DateEditVisitPaidDate"};
+}
+
+void TestVisitFrame::tabFollowsTheFieldList()
+{
+    QFETCH(QString, fields);
+    QFETCH(QStringList, stops);
+    open(newVisit());
+    m_frame->LayoutFields(DecodeFieldList(fields), {}, {});
+    m_frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_frame.get()));
+    auto stopName = [](QWidget* widget) {
+        if (!widget)
+            return QString();
+        // The text box of a date edit stands for the date edit.
+        return widget->objectName() == QLatin1String("DateText") ? widget->parentWidget()->objectName()
+                                                                 : widget->objectName();
+    };
+    // A memo takes Tab as text; here it passes Tab on as the other fields do.
+    for (QPlainTextEdit* memo : m_frame->findChildren<QPlainTextEdit*>())
+        memo->setTabChangesFocus(true);
+    w<QWidget>(qPrintable(stops.first()))->setFocus(Qt::TabFocusReason);
+    QStringList reached{stopName(QApplication::focusWidget())};
+    for (qsizetype i = 1; i < stops.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached << stopName(QApplication::focusWidget());
+    }
+    QCOMPARE(reached, stops);
 }
 
 void TestVisitFrame::summaryFillsItsTab()
