@@ -318,15 +318,13 @@ void TVisitFrame::visitTitle()
 
 void TVisitFrame::OpenVisit(std::unique_ptr<TVisit> visit, TRuvoLocalSettings& settings, TRuvoDatabase& database)
 {
-    {
-        const FlagScope scope(m_updating);
-        m_settings = &settings;
-        m_database = &database;
-        m_ui->PageControlVisit->setCurrentIndex(0);
-        m_diagrams->FillCheckGroup(settings);
-        ShowVisit(std::move(visit));
-    }
-    m_updating = false;
+    // Edits count again after this, also when showing the visit failed.
+    const FlagScope scope(m_updating, false);
+    m_settings = &settings;
+    m_database = &database;
+    m_ui->PageControlVisit->setCurrentIndex(0);
+    m_diagrams->FillCheckGroup(settings);
+    ShowVisit(std::move(visit));
 }
 
 void TVisitFrame::fillTypes()
@@ -350,34 +348,36 @@ void TVisitFrame::fillTypes()
 
 void TVisitFrame::ShowVisit(std::unique_ptr<TVisit> visit)
 {
-    m_updating = true;
-    if (visit && visit.get() != m_visit.get()) {
-        FlushVisit();
-        m_attachments->Detach();
-        m_visit.reset();
-        m_visit = std::move(visit);
-    }
-    if (!m_visit) {
-        m_updating = false;
-        return;
-    }
-    TVisit& v = *m_visit;
-    if (v.DisplayFields1().isEmpty() && v.DisplayFields2().isEmpty() && v.DisplayFields3().isEmpty()) {
-        const TVisitTypeFields legacy = LegacyFieldLists(v.FormType());
-        v.SetDisplayFields1(legacy.Fields1);
-        v.SetDisplayFields2(legacy.Fields2);
-        v.SetDisplayFields3(legacy.Fields3);
-    }
     {
-        const QSignalBlocker blocker(m_ui->CheckBoxVisitTabs);
-        m_ui->CheckBoxVisitTabs->setChecked(m_settings->GetValue(QStringLiteral("VisitTabs"), true));
+        // Cleared on every way out: an error left halfway must not silently drop every later edit.
+        const FlagScope scope(m_updating, false);
+        if (visit && visit.get() != m_visit.get()) {
+            FlushVisit();
+            m_attachments->Detach();
+            m_visit.reset();
+            m_visit = std::move(visit);
+        }
+        if (!m_visit)
+            return;
+        TVisit& v = *m_visit;
+        // The controls show the new visit at once, so that after an error below no edit carries the previous
+        // visit's text into it.
+        fillControls();
+        m_diagrams->Load(v);
+        if (v.DisplayFields1().isEmpty() && v.DisplayFields2().isEmpty() && v.DisplayFields3().isEmpty()) {
+            const TVisitTypeFields legacy = LegacyFieldLists(v.FormType());
+            v.SetDisplayFields1(legacy.Fields1);
+            v.SetDisplayFields2(legacy.Fields2);
+            v.SetDisplayFields3(legacy.Fields3);
+        }
+        {
+            const QSignalBlocker blocker(m_ui->CheckBoxVisitTabs);
+            m_ui->CheckBoxVisitTabs->setChecked(m_settings->GetValue(QStringLiteral("VisitTabs"), true));
+        }
+        fillTypes();
+        LayoutFields(v.DisplayFields1(), v.DisplayFields2(), v.DisplayFields3());
+        m_attachments->SetOwner(m_database, v.ClientID(), v.ID());
     }
-    fillTypes();
-    LayoutFields(v.DisplayFields1(), v.DisplayFields2(), v.DisplayFields3());
-    fillControls();
-    m_diagrams->Load(v);
-    m_attachments->SetOwner(m_database, v.ClientID(), v.ID());
-    m_updating = false;
     visitTitle();
 }
 

@@ -46,6 +46,7 @@ private slots:
     void summaryFillsItsTab();
     void onePageHoldsEverything();
     void autosaveWaitsForTheStroke();
+    void errorWhileShowingKeepsEditing();
     void deleteAndUndo();
     void deleteAfterDrawingStaysDeleted();
     void copyVisit();
@@ -396,6 +397,26 @@ void TestVisitFrame::autosaveWaitsForTheStroke()
     QTest::mouseRelease(image, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
     m_frame->IdleTimerSaveVisitTimer();
     QCOMPARE(stored(id, "Reason"), QStringLiteral("Niska"));
+}
+
+void TestVisitFrame::errorWhileShowingKeepsEditing()
+{
+    std::unique_ptr<TVisit> first = newVisit();
+    const int id = first->ID();
+    std::unique_ptr<TVisit> second = newVisit();
+    open(std::move(first));
+    w<QLineEdit>("EditVisitReason")->setText(QStringLiteral("Ennen"));
+    // Storing the shown visit fails, so showing the next one stops halfway.
+    m_db->ExecSQL(QStringLiteral("create trigger StopSaving before update on Visit begin "
+                                 "select raise(abort, 'tallennus estetty'); end"));
+    QVERIFY_THROWS_EXCEPTION(std::exception, m_frame->ShowVisit(std::move(second)));
+    m_db->ExecSQL(QStringLiteral("drop trigger StopSaving"));
+    QVERIFY(!m_frame->Updating());
+    QCOMPARE(m_frame->Visit()->ID(), id);
+    w<QLineEdit>("EditVisitReason")->setText(QStringLiteral("Jälkeen"));
+    QCOMPARE(m_frame->Visit()->Reason(), QStringLiteral("Jälkeen"));
+    m_frame->FlushVisit();
+    QCOMPARE(stored(id, "Reason"), QStringLiteral("Jälkeen"));
 }
 
 void TestVisitFrame::deleteAndUndo()
