@@ -46,6 +46,7 @@ private slots:
     void summaryFillsItsTab();
     void onePageHoldsEverything();
     void autosaveWaitsForTheStroke();
+    void strokeWithoutReleaseEndsAtTheTick();
     void errorWhileShowingKeepsEditing();
     void deleteAndUndo();
     void deleteAfterDrawingStaysDeleted();
@@ -397,6 +398,27 @@ void TestVisitFrame::autosaveWaitsForTheStroke()
     QTest::mouseRelease(image, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
     m_frame->IdleTimerSaveVisitTimer();
     QCOMPARE(stored(id, "Reason"), QStringLiteral("Niska"));
+}
+
+void TestVisitFrame::strokeWithoutReleaseEndsAtTheTick()
+{
+    std::unique_ptr<TVisit> visit = newVisit();
+    const int id = visit->ID();
+    open(std::move(visit));
+    w<QLineEdit>("EditVisitReason")->setText(QStringLiteral("Olkapää"));
+    QWidget* image = w<QWidget>("ImageBodyTicks");
+    QVERIFY(image->isVisibleTo(m_frame.get()));
+    QTest::mousePress(image, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QVERIFY(m_frame->Diagrams()->StrokeInProgress());
+    // The button comes up over another window: the diagram never hears of it.
+    QWidget elsewhere;
+    elsewhere.resize(100, 100);
+    elsewhere.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&elsewhere));
+    QTest::mouseRelease(&elsewhere, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QVERIFY(!m_frame->Diagrams()->StrokeInProgress());
+    m_frame->IdleTimerSaveVisitTimer();
+    QCOMPARE(stored(id, "Reason"), QStringLiteral("Olkapää"));
 }
 
 void TestVisitFrame::errorWhileShowingKeepsEditing()
