@@ -3,6 +3,7 @@
 #include "app/ResourceStrings.h"
 #include "app/RuvoApplication.h"
 #include "app/UiText.h"
+#include "app/UserDialogs.h"
 #include "attachments/AttachmentFrameUnit.h"
 #include "controls/RuvoComponents.h"
 #include "mainwindow/Forms.h"
@@ -17,9 +18,11 @@
 
 #include <QCalendarWidget>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimer>
+#include <QValidator>
 
 #include <climits>
 
@@ -63,15 +66,37 @@ const TextField kTextFields[] = {
     {vfSummary, "MemoVisitSummary", true, vcSummary},
 };
 
+constexpr int kLargestWholeUnits = INT_MAX / 100;
+
 // Whole currency units (or whole percent) as stored hundredths; anything but a whole number that fits is 0.
 int hundredths(const QString& text)
 {
     bool ok = false;
     const qint64 value = text.toLongLong(&ok);
-    if (!ok || value > INT_MAX / 100 || value < INT_MIN / 100)
+    if (!ok || value > kLargestWholeUnits || value < -kLargestWholeUnits)
         return 0;
     return int(value * 100);
 }
+
+// A whole number whose hundredths cannot be stored.
+bool tooLargeForHundredths(const QString& text)
+{
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (ok)
+        return value > kLargestWholeUnits || value < -kLargestWholeUnits;
+    static const QRegularExpression digits(QStringLiteral("^\\s*[+-]?[0-9]+\\s*$"));
+    return digits.match(text).hasMatch();
+}
+
+// Refuses a whole number too large to store, rather than letting it be stored as 0; any other text stays
+// allowed (and is stored as 0, as before).
+class AmountValidator final : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override { return tooLargeForHundredths(input) ? Invalid : Acceptable; }
+};
 
 // The widgets that Tab stops at inside a field's control, in their own order: the control itself when it takes
 // the focus, else its inputs (the panels hold several).
@@ -259,6 +284,13 @@ void TVisitFrame::bindControls()
             m_visit->SetPaid(hundredths(value));
     });
     connect(paid, &QLineEdit::editingFinished, this, &TVisitFrame::EditVisitPaidEditingDone);
+    for (QLineEdit* amount : {payment, vat, paid}) {
+        amount->setValidator(new AmountValidator(amount));
+        connect(amount, &QLineEdit::inputRejected, this, [this] {
+            UserDialogs::Information(
+                this, UiText("Luku on liian suuri. Suurin sallittu luku on %1.").arg(kLargestWholeUnits));
+        });
+    }
 
     auto* date = findChild<TRuvoDateEdit*>(QStringLiteral("DateEditVisitDate"));
     connect(date, &TRuvoDateEdit::DateChanged, this, [this, editing, date] {
@@ -650,10 +682,8 @@ void TVisitFrame::EditVisitPaidEditingDone()
         return;
     auto* paid = findChild<QLineEdit*>(QStringLiteral("EditVisitPaid"));
     auto* paidDate = findChild<TRuvoDateEdit*>(QStringLiteral("DateEditVisitPaidDate"));
-    bool ok = false;
-    const qint64 amount = paid->text().toLongLong(&ok);
-    // A payment entered gets today's date when it has none; no payment has no date.
-    if (ok && amount != 0) {
+    // A payment entered gets today's date when it has none; no payment (as stored) has no date.
+    if (hundredths(paid->text()) != 0) {
         if (paidDate->Edit()->text().trimmed().isEmpty()) {
             paidDate->SetDate(Today());
             m_visit->SetPaidDate(paidDate->Date());

@@ -40,6 +40,7 @@ private slots:
     void typeChangeHidesFieldsOnEveryTab();
     void wholeUnits_data();
     void wholeUnits();
+    void amountTooLargeIsRefused();
     void paidAmountAndDate();
     void tabFollowsTheFieldList_data();
     void tabFollowsTheFieldList();
@@ -249,7 +250,10 @@ void TestVisitFrame::wholeUnits_data()
     QTest::newRow("whole") << "45" << 4500;
     QTest::newRow("decimal part") << "45,50" << 0;
     QTest::newRow("text") << "kaksi" << 0;
+    QTest::newRow("largest") << "21474836" << 2147483600;
+    // Put there by the program, past the check on typing.
     QTest::newRow("too large for cents") << "30000000" << 0;
+    QTest::newRow("too large for any integer") << "99999999999999999999" << 0;
     QTest::newRow("negative") << "-5" << -500;
 }
 
@@ -257,6 +261,7 @@ void TestVisitFrame::wholeUnits()
 {
     QFETCH(QString, typed);
     QFETCH(int, stored);
+    FixedClock clock(EncodeDateTime(2026, 3, 4, 12, 0, 0));
     open(newVisit());
     for (const char* name : {"EditVisitPayment", "EditVisitVAT", "EditVisitPaid"})
         w<QLineEdit>(name)->setText(typed);
@@ -264,6 +269,38 @@ void TestVisitFrame::wholeUnits()
     QCOMPARE(m_frame->Visit()->PaymentVAT(), stored);
     QCOMPARE(m_frame->Visit()->Paid(), stored);
     QCOMPARE(w<QLineEdit>("EditVisitPayment")->text(), typed); // the box keeps what was typed
+    // The paid date follows the amount as stored: a date for a payment, none for 0.
+    emit w<QLineEdit>("EditVisitPaid")->editingFinished();
+    QCOMPARE(m_frame->Visit()->PaidDate(), stored != 0 ? EncodeDate(2026, 3, 4) : NullDate);
+}
+
+void TestVisitFrame::amountTooLargeIsRefused()
+{
+    open(newVisit());
+    for (const char* name : {"EditVisitPayment", "EditVisitVAT", "EditVisitPaid"}) {
+        auto* edit = w<QLineEdit>(name);
+        m_dialogs->script.shown.clear();
+        edit->clear();
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("30000000"));
+        QCOMPARE(edit->text(), QStringLiteral("3000000"));
+        QCOMPARE(m_dialogs->script.shown.size(), 1);
+        QVERIFY2(m_dialogs->script.shown.first().contains(QLatin1String("21474836")),
+                 qPrintable(m_dialogs->script.shown.first()));
+        // Pasted as a whole, too.
+        edit->selectAll();
+        edit->insert(QStringLiteral("123456789012"));
+        QCOMPARE(edit->text(), QStringLiteral("3000000"));
+    }
+    QCOMPARE(m_frame->Visit()->Payment(), 300000000);
+    QCOMPARE(m_frame->Visit()->PaymentVAT(), 300000000);
+    QCOMPARE(m_frame->Visit()->Paid(), 300000000);
+    // Other text still goes in, stored as 0.
+    auto* payment = w<QLineEdit>("EditVisitPayment");
+    payment->clear();
+    QTest::keyClicks(payment, QStringLiteral("12,5"));
+    QCOMPARE(payment->text(), QStringLiteral("12,5"));
+    QCOMPARE(m_frame->Visit()->Payment(), 0);
 }
 
 void TestVisitFrame::paidAmountAndDate()
