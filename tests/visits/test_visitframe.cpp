@@ -46,6 +46,7 @@ private slots:
     void tabFollowsTheFieldList();
     void summaryFillsItsTab();
     void onePageHoldsEverything();
+    void diagramsFollowTheFrameWidth();
     void autosaveWaitsForTheStroke();
     void strokeWithoutReleaseEndsAtTheTick();
     void errorWhileShowingKeepsEditing();
@@ -416,6 +417,38 @@ void TestVisitFrame::onePageHoldsEverything()
     tabsBox->setChecked(true);
     QVERIFY(w<QWidget>("PageControlVisit")->isVisibleTo(m_frame.get()));
     QCOMPARE(attachments->parentWidget(), w<QWidget>("TabSheetVisitAttachments"));
+}
+
+void TestVisitFrame::diagramsFollowTheFrameWidth()
+{
+    m_settings->SetValue(QStringLiteral("BodyImageTicks"), true);
+    m_settings->SetValue(QStringLiteral("BodyImage1"), true);
+    m_settings->SetValue(QStringLiteral("BodyImage2"), true);
+    m_settings->SetValue(QStringLiteral("BodyImage3"), false);
+    m_frame->resize(700, 700);
+    open(newVisit());
+    QVERIFY(m_frame->Visit()->DisplayFields1().contains(vfImage));
+    auto* ticks = w<QWidget>("PanelBodyTicks");
+    auto* body = w<QWidget>("PanelBody");
+    QVERIFY(ticks->isVisibleTo(m_frame.get()) && body->isVisibleTo(m_frame.get()));
+    QVERIFY(!w<QWidget>("PanelBlank")->isVisibleTo(m_frame.get()));
+    const int needed = m_frame->Diagrams()->NeededWidth();
+    auto* box = w<QScrollArea>("ScrollBoxVisit1");
+    auto sideBySide = [&] { return ticks->y() == body->y() && body->x() > ticks->x() + ticks->width(); };
+    auto stacked = [&] { return ticks->x() == body->x() && body->y() > ticks->y() + ticks->height(); };
+    QVERIFY(box->viewport()->width() < needed);
+    QVERIFY(!m_frame->WideImageLayout());
+    QVERIFY(stacked());
+    // Wider than the diagrams need: side by side, so the panel is less tall.
+    const int stackedBottom = w<QWidget>("PanelImages")->geometry().bottom();
+    m_frame->resize(needed + 200, 700);
+    QVERIFY(box->viewport()->width() > needed);
+    QVERIFY(m_frame->WideImageLayout());
+    QVERIFY(sideBySide());
+    QVERIFY(w<QWidget>("PanelImages")->geometry().bottom() < stackedBottom);
+    m_frame->resize(700, 700);
+    QVERIFY(!m_frame->WideImageLayout());
+    QVERIFY(stacked());
 }
 
 void TestVisitFrame::autosaveWaitsForTheStroke()
