@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
 
@@ -30,6 +31,7 @@ class TRuvoDatabase;
 class TRuvoLocalSettings;
 class TRuvoSettings;
 class TVisit;
+class TVisitForm;
 class TVisitFrame;
 class TVisits;
 
@@ -228,6 +230,8 @@ private:
     QTimer* TimerSelectInvoiceVisit = nullptr;
     std::unique_ptr<TVisit> m_pendingVisit;
     TVisitFrame* m_visitFrame = nullptr;
+    // The separate visit windows, which have no parent; closed at shutdown.
+    QList<QPointer<TVisitForm>> m_visitWindows;
     QTimer* TimerSelectVisit = nullptr;
     bool m_closing = false;
     bool m_loadingClient = true;

@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <utility>
+
 void TFormMain::createVisitPage()
 {
     m_visitFrame = new TVisitFrame(m_ui->PanelRight);
@@ -150,11 +152,15 @@ void TFormMain::ActionOpenVisitInNewWindowExecute()
     if (row < 0 || !m_currentClient)
         return;
     std::unique_ptr<TVisit> visit = m_visits->GetByID(m_dataPage->VisitModel().Row(row).value(1).toInt());
-    auto* window = new TVisitForm(
-        *m_database, *m_localSettings, [this](const TVisit& v) { VisitChanged(v); }, this);
+    // No parent: a window of its own in the task bar. It frees itself when closed; the ones still open are
+    // closed before the main window goes.
+    auto window =
+        std::make_unique<TVisitForm>(*m_database, *m_localSettings, [this](const TVisit& v) { VisitChanged(v); });
     window->Frame()->OnStatus = [this](const QString& text) { ShowStatus(text); };
     window->Frame()->SetDrawColor(m_visitFrame->DrawColor());
     window->Show(AppendWithComma(m_currentClient->LastName(), m_currentClient->FirstNames()), std::move(visit));
+    m_visitWindows.removeIf([](const QPointer<TVisitForm>& open) { return open.isNull(); });
+    m_visitWindows.append(window.release());
 }
 
 void TFormMain::ActionShowVisitChangesExecute()
@@ -183,9 +189,12 @@ void TFormMain::UpdateVisitTitle(TVisitFrame* frame)
 
 void TFormMain::closeVisitWindows()
 {
-    // Each window stores its visit and frees it while the connection still exists.
-    for (TVisitForm* window : findChildren<TVisitForm*>(QString(), Qt::FindDirectChildrenOnly)) {
-        window->close();
-        delete window;
+    // Each window stores its visit and frees it while the connection still exists. A window already closed
+    // (waiting to be freed) has stored its visit.
+    const QList<QPointer<TVisitForm>> windows = std::exchange(m_visitWindows, {});
+    for (const QPointer<TVisitForm>& window : windows) {
+        if (window && window->isVisible())
+            window->close();
+        delete window.data();
     }
 }

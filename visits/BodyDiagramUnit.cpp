@@ -8,6 +8,7 @@
 #include "visits/VisitUnit.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
@@ -282,6 +283,11 @@ void TBodyDiagrams::Arrange(bool wide)
         panel->show();
     }
     setFixedSize(width, height);
+}
+
+bool TBodyDiagrams::StrokeInProgress() const
+{
+    return m_lastPosition.x() != -1 && QGuiApplication::mouseButtons().testFlag(Qt::LeftButton);
 }
 
 void TBodyDiagrams::SetDrawColor(const QColor& colour)

@@ -68,8 +68,9 @@ public:
     // Wide: the ticked diagrams side by side; narrow: one below the other. Sets the panel's own size.
     void Arrange(bool wide);
 
-    // A left-button stroke is under way.
-    bool StrokeInProgress() const { return m_lastPosition.x() != -1; }
+    // A left-button stroke is under way: started on a diagram, and the button still down (a release that went
+    // elsewhere ends it too).
+    bool StrokeInProgress() const;
     QColor DrawColor() const { return m_drawColor; }
     void SetDrawColor(const QColor& colour);
     bool Modified(int diagram) const { return m_modified.at(diagram); }

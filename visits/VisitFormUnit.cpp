@@ -23,6 +23,8 @@ TVisitForm::TVisitForm(TRuvoDatabase& database, TRuvoLocalSettings& settings, st
 {
     setObjectName(QStringLiteral("TVisitForm"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // The program ends when the main window closes, whatever visit windows are open; they close with it.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QStringLiteral("Ruvo - ") + RS(rsvisittitle));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

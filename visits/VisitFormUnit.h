@@ -11,6 +11,7 @@ class TVisit;
 class TVisitFrame;
 
 // One visit in a window of its own beside the main window; it frees itself, and so its visit, when closed.
+// Made without a parent, so that it has a task-bar button of its own and need not stay above the main window.
 class TVisitForm final : public QWidget
 {
     Q_OBJECT

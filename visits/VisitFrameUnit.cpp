@@ -3,6 +3,7 @@
 #include "app/ResourceStrings.h"
 #include "app/RuvoApplication.h"
 #include "app/UiText.h"
+#include "app/UserDialogs.h"
 #include "attachments/AttachmentFrameUnit.h"
 #include "controls/RuvoComponents.h"
 #include "mainwindow/Forms.h"
@@ -17,9 +18,11 @@
 
 #include <QCalendarWidget>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimer>
+#include <QValidator>
 
 #include <climits>
 
@@ -63,14 +66,49 @@ const TextField kTextFields[] = {
     {vfSummary, "MemoVisitSummary", true, vcSummary},
 };
 
+constexpr int kLargestWholeUnits = INT_MAX / 100;
+
 // Whole currency units (or whole percent) as stored hundredths; anything but a whole number that fits is 0.
 int hundredths(const QString& text)
 {
     bool ok = false;
     const qint64 value = text.toLongLong(&ok);
-    if (!ok || value > INT_MAX / 100 || value < INT_MIN / 100)
+    if (!ok || value > kLargestWholeUnits || value < -kLargestWholeUnits)
         return 0;
     return int(value * 100);
+}
+
+// A whole number whose hundredths cannot be stored.
+bool tooLargeForHundredths(const QString& text)
+{
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (ok)
+        return value > kLargestWholeUnits || value < -kLargestWholeUnits;
+    static const QRegularExpression digits(QStringLiteral("^\\s*[+-]?[0-9]+\\s*$"));
+    return digits.match(text).hasMatch();
+}
+
+// Refuses a whole number too large to store, rather than letting it be stored as 0; any other text stays
+// allowed (and is stored as 0, as before).
+class AmountValidator final : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override { return tooLargeForHundredths(input) ? Invalid : Acceptable; }
+};
+
+// The widgets that Tab stops at inside a field's control, in their own order: the control itself when it takes
+// the focus, else its inputs (the panels hold several).
+QWidgetList tabStops(QWidget* control)
+{
+    if (control->focusPolicy() & Qt::TabFocus)
+        return {control};
+    QWidgetList stops;
+    for (QWidget* widget : control->findChildren<QWidget*>())
+        if ((widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy() && widget->window() == control->window())
+            stops.append(widget);
+    return stops;
 }
 
 template <typename T> T* named(QWidget* parent, const char* name)
@@ -246,6 +284,13 @@ void TVisitFrame::bindControls()
             m_visit->SetPaid(hundredths(value));
     });
     connect(paid, &QLineEdit::editingFinished, this, &TVisitFrame::EditVisitPaidEditingDone);
+    for (QLineEdit* amount : {payment, vat, paid}) {
+        amount->setValidator(new AmountValidator(amount));
+        connect(amount, &QLineEdit::inputRejected, this, [this] {
+            UserDialogs::Information(
+                this, UiText("Luku on liian suuri. Suurin sallittu luku on %1.").arg(kLargestWholeUnits));
+        });
+    }
 
     auto* date = findChild<TRuvoDateEdit*>(QStringLiteral("DateEditVisitDate"));
     connect(date, &TRuvoDateEdit::DateChanged, this, [this, editing, date] {
@@ -305,15 +350,13 @@ void TVisitFrame::visitTitle()
 
 void TVisitFrame::OpenVisit(std::unique_ptr<TVisit> visit, TRuvoLocalSettings& settings, TRuvoDatabase& database)
 {
-    {
-        const FlagScope scope(m_updating);
-        m_settings = &settings;
-        m_database = &database;
-        m_ui->PageControlVisit->setCurrentIndex(0);
-        m_diagrams->FillCheckGroup(settings);
-        ShowVisit(std::move(visit));
-    }
-    m_updating = false;
+    // Edits count again after this, also when showing the visit failed.
+    const FlagScope scope(m_updating, false);
+    m_settings = &settings;
+    m_database = &database;
+    m_ui->PageControlVisit->setCurrentIndex(0);
+    m_diagrams->FillCheckGroup(settings);
+    ShowVisit(std::move(visit));
 }
 
 void TVisitFrame::fillTypes()
@@ -337,34 +380,36 @@ void TVisitFrame::fillTypes()
 
 void TVisitFrame::ShowVisit(std::unique_ptr<TVisit> visit)
 {
-    m_updating = true;
-    if (visit && visit.get() != m_visit.get()) {
-        FlushVisit();
-        m_attachments->Detach();
-        m_visit.reset();
-        m_visit = std::move(visit);
-    }
-    if (!m_visit) {
-        m_updating = false;
-        return;
-    }
-    TVisit& v = *m_visit;
-    if (v.DisplayFields1().isEmpty() && v.DisplayFields2().isEmpty() && v.DisplayFields3().isEmpty()) {
-        const TVisitTypeFields legacy = LegacyFieldLists(v.FormType());
-        v.SetDisplayFields1(legacy.Fields1);
-        v.SetDisplayFields2(legacy.Fields2);
-        v.SetDisplayFields3(legacy.Fields3);
-    }
     {
-        const QSignalBlocker blocker(m_ui->CheckBoxVisitTabs);
-        m_ui->CheckBoxVisitTabs->setChecked(m_settings->GetValue(QStringLiteral("VisitTabs"), true));
+        // Cleared on every way out: an error left halfway must not silently drop every later edit.
+        const FlagScope scope(m_updating, false);
+        if (visit && visit.get() != m_visit.get()) {
+            FlushVisit();
+            m_attachments->Detach();
+            m_visit.reset();
+            m_visit = std::move(visit);
+        }
+        if (!m_visit)
+            return;
+        TVisit& v = *m_visit;
+        // The controls show the new visit at once, so that after an error below no edit carries the previous
+        // visit's text into it.
+        fillControls();
+        m_diagrams->Load(v);
+        if (v.DisplayFields1().isEmpty() && v.DisplayFields2().isEmpty() && v.DisplayFields3().isEmpty()) {
+            const TVisitTypeFields legacy = LegacyFieldLists(v.FormType());
+            v.SetDisplayFields1(legacy.Fields1);
+            v.SetDisplayFields2(legacy.Fields2);
+            v.SetDisplayFields3(legacy.Fields3);
+        }
+        {
+            const QSignalBlocker blocker(m_ui->CheckBoxVisitTabs);
+            m_ui->CheckBoxVisitTabs->setChecked(m_settings->GetValue(QStringLiteral("VisitTabs"), true));
+        }
+        fillTypes();
+        LayoutFields(v.DisplayFields1(), v.DisplayFields2(), v.DisplayFields3());
+        m_attachments->SetOwner(m_database, v.ClientID(), v.ID());
     }
-    fillTypes();
-    LayoutFields(v.DisplayFields1(), v.DisplayFields2(), v.DisplayFields3());
-    fillControls();
-    m_diagrams->Load(v);
-    m_attachments->SetOwner(m_database, v.ClientID(), v.ID());
-    m_updating = false;
     visitTitle();
 }
 
@@ -484,11 +529,12 @@ void TVisitFrame::layoutPanel(QWidget* panel, const TVisitFieldList& list, bool 
             width = std::max(width, control->width());
         }
         control->show();
-        // The tab order follows the list.
-        QWidget* first = control->focusProxy() ? control->focusProxy() : control;
-        if (previous)
-            QWidget::setTabOrder(previous, first);
-        previous = control;
+        // The tab order follows the list, through the inputs of the panels too.
+        for (QWidget* stop : tabStops(control)) {
+            if (previous)
+                QWidget::setTabOrder(previous, stop);
+            previous = stop;
+        }
     }
     panel->resize(width, y);
 }
@@ -636,10 +682,8 @@ void TVisitFrame::EditVisitPaidEditingDone()
         return;
     auto* paid = findChild<QLineEdit*>(QStringLiteral("EditVisitPaid"));
     auto* paidDate = findChild<TRuvoDateEdit*>(QStringLiteral("DateEditVisitPaidDate"));
-    bool ok = false;
-    const qint64 amount = paid->text().toLongLong(&ok);
-    // A payment entered gets today's date when it has none; no payment has no date.
-    if (ok && amount != 0) {
+    // A payment entered gets today's date when it has none; no payment (as stored) has no date.
+    if (hundredths(paid->text()) != 0) {
         if (paidDate->Edit()->text().trimmed().isEmpty()) {
             paidDate->SetDate(Today());
             m_visit->SetPaidDate(paidDate->Date());
@@ -664,6 +708,8 @@ void TVisitFrame::ButtonDeleteVisitClick()
 {
     if (!m_visit)
         return;
+    // Drawings stored only after the delete would save the visit again, which undeletes it.
+    m_diagrams->StoreDrawings(*m_visit, [this](const QString& text) { status(text); });
     m_visit->Delete();
     visitTitle();
 }

@@ -38,12 +38,16 @@ private slots:
     void deletedVisits();
     void copyFromTheList();
     void separateWindowUpdatesTheList();
+    void visitWindowsCloseWithTheMainWindow();
+    void closingTheMainWindowEndsTheProgram();
     void visitPageTitleAndUndo();
 
 private:
     int addVisit(const QString& date, const QString& reason, int payment = 0, int paid = 0, bool deleted = false);
     void start();
     QStringList column(int index) const;
+    // The separate visit windows open now.
+    static QList<TVisitForm*> visitWindows();
     template <typename T> T* w(const char* name) const { return child<T>(m_form.get(), name); }
 
     std::unique_ptr<TFormMain> m_form;
@@ -115,6 +119,15 @@ QStringList TestVisitPages::column(int index) const
     for (int i = 0; i < list->model()->rowCount(); ++i)
         texts << list->model()->index(i, index).data().toString();
     return texts;
+}
+
+QList<TVisitForm*> TestVisitPages::visitWindows()
+{
+    QList<TVisitForm*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<TVisitForm*>(widget))
+            windows << window;
+    return windows;
 }
 
 void TestVisitPages::listColumnsAndSort()
@@ -234,15 +247,70 @@ void TestVisitPages::separateWindowUpdatesTheList()
     addVisit(QStringLiteral("2026-01-10 10:00:00"), QStringLiteral("Niska"));
     start();
     w<QAction>("ActionOpenVisitInNewWindow")->trigger();
-    TVisitForm* window = m_form->findChild<TVisitForm*>();
-    QVERIFY(window);
+    QCOMPARE(visitWindows().size(), 1);
+    TVisitForm* window = visitWindows().first();
     QVERIFY(window->isVisible());
+    // A window of its own, with its own task-bar button, not one kept above the main window.
+    QVERIFY(!window->parentWidget());
     QCOMPARE(window->windowTitle(), QStringLiteral("Käynti - Aalto, Aino - ") + DateToText(EncodeDate(2026, 1, 10)));
     child<QLineEdit>(window, "EditVisitReason")->setText(QStringLiteral("Niska, uusi"));
     QPointer<TVisitForm> closing = window;
     window->close();
     QTRY_VERIFY(closing.isNull());
     QCOMPARE(column(3), QStringList{"Niska, uusi"});
+}
+
+void TestVisitPages::visitWindowsCloseWithTheMainWindow()
+{
+    const int first = addVisit(QStringLiteral("2026-01-10 10:00:00"), QStringLiteral("Niska"));
+    const int second = addVisit(QStringLiteral("2026-03-05 09:30:00"), QStringLiteral("Polvi"));
+    start();
+    // Three windows: one closed by the user and not yet freed, two open.
+    QList<QPointer<TVisitForm>> windows;
+    for (int row : {0, 1, 1}) {
+        m_form->DataPage()->SelectVisitRow(row);
+        w<QAction>("ActionOpenVisitInNewWindow")->trigger();
+        for (TVisitForm* window : visitWindows())
+            if (!windows.contains(window))
+                windows << window;
+    }
+    QCOMPARE(windows.size(), 3);
+    QCOMPARE(windows[0]->Frame()->Visit()->ID(), second);
+    QCOMPARE(windows[1]->Frame()->Visit()->ID(), first);
+    windows[2]->close();
+    child<QLineEdit>(windows[0], "EditVisitReason")->setText(QStringLiteral("Polvi, auki jäänyt"));
+    child<QLineEdit>(windows[1], "EditVisitReason")->setText(QStringLiteral("Niska, auki jäänyt"));
+    // As after the quit command: the main window goes with the visit windows still open.
+    m_form.reset();
+    // Each open window stored its visit and went with the main window; nothing is left to close later.
+    for (const QPointer<TVisitForm>& window : windows)
+        QVERIFY(window.isNull());
+    QVERIFY(visitWindows().isEmpty());
+    TRuvoDatabase db;
+    db.FileName = GetSettingsDir() + QLatin1String("ruvo.db");
+    QCOMPARE(TVisit(db, second).Reason(), QStringLiteral("Polvi, auki jäänyt"));
+    QCOMPARE(TVisit(db, first).Reason(), QStringLiteral("Niska, auki jäänyt"));
+}
+
+void TestVisitPages::closingTheMainWindowEndsTheProgram()
+{
+    const int id = addVisit(QStringLiteral("2026-01-10 10:00:00"), QStringLiteral("Niska"));
+    start();
+    w<QAction>("ActionOpenVisitInNewWindow")->trigger();
+    QCOMPARE(visitWindows().size(), 1);
+    child<QLineEdit>(visitWindows().first(), "EditVisitReason")->setText(QStringLiteral("Niska, ikkunassa"));
+    // The visit window keeps no program running without its main window.
+    QTimer::singleShot(0, m_form.get(), [this] { m_form->close(); });
+    QTimer stuck;
+    stuck.setSingleShot(true);
+    connect(&stuck, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    stuck.start(5000);
+    QCOMPARE(QCoreApplication::exec(), 0);
+    m_form.reset();
+    QTRY_VERIFY(visitWindows().isEmpty());
+    TRuvoDatabase db;
+    db.FileName = GetSettingsDir() + QLatin1String("ruvo.db");
+    QCOMPARE(TVisit(db, id).Reason(), QStringLiteral("Niska, ikkunassa"));
 }
 
 void TestVisitPages::visitPageTitleAndUndo()

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -39,11 +40,18 @@ private slots:
     void typeChangeHidesFieldsOnEveryTab();
     void wholeUnits_data();
     void wholeUnits();
+    void amountTooLargeIsRefused();
     void paidAmountAndDate();
+    void tabFollowsTheFieldList_data();
+    void tabFollowsTheFieldList();
     void summaryFillsItsTab();
     void onePageHoldsEverything();
+    void diagramsFollowTheFrameWidth();
     void autosaveWaitsForTheStroke();
+    void strokeWithoutReleaseEndsAtTheTick();
+    void errorWhileShowingKeepsEditing();
     void deleteAndUndo();
+    void deleteAfterDrawingStaysDeleted();
     void copyVisit();
     void rollback();
     void visitWindowPlacement_data();
@@ -243,7 +251,10 @@ void TestVisitFrame::wholeUnits_data()
     QTest::newRow("whole") << "45" << 4500;
     QTest::newRow("decimal part") << "45,50" << 0;
     QTest::newRow("text") << "kaksi" << 0;
+    QTest::newRow("largest") << "21474836" << 2147483600;
+    // Put there by the program, past the check on typing.
     QTest::newRow("too large for cents") << "30000000" << 0;
+    QTest::newRow("too large for any integer") << "99999999999999999999" << 0;
     QTest::newRow("negative") << "-5" << -500;
 }
 
@@ -251,6 +262,7 @@ void TestVisitFrame::wholeUnits()
 {
     QFETCH(QString, typed);
     QFETCH(int, stored);
+    FixedClock clock(EncodeDateTime(2026, 3, 4, 12, 0, 0));
     open(newVisit());
     for (const char* name : {"EditVisitPayment", "EditVisitVAT", "EditVisitPaid"})
         w<QLineEdit>(name)->setText(typed);
@@ -258,6 +270,38 @@ void TestVisitFrame::wholeUnits()
     QCOMPARE(m_frame->Visit()->PaymentVAT(), stored);
     QCOMPARE(m_frame->Visit()->Paid(), stored);
     QCOMPARE(w<QLineEdit>("EditVisitPayment")->text(), typed); // the box keeps what was typed
+    // The paid date follows the amount as stored: a date for a payment, none for 0.
+    emit w<QLineEdit>("EditVisitPaid")->editingFinished();
+    QCOMPARE(m_frame->Visit()->PaidDate(), stored != 0 ? EncodeDate(2026, 3, 4) : NullDate);
+}
+
+void TestVisitFrame::amountTooLargeIsRefused()
+{
+    open(newVisit());
+    for (const char* name : {"EditVisitPayment", "EditVisitVAT", "EditVisitPaid"}) {
+        auto* edit = w<QLineEdit>(name);
+        m_dialogs->script.shown.clear();
+        edit->clear();
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("30000000"));
+        QCOMPARE(edit->text(), QStringLiteral("3000000"));
+        QCOMPARE(m_dialogs->script.shown.size(), 1);
+        QVERIFY2(m_dialogs->script.shown.first().contains(QLatin1String("21474836")),
+                 qPrintable(m_dialogs->script.shown.first()));
+        // Pasted as a whole, too.
+        edit->selectAll();
+        edit->insert(QStringLiteral("123456789012"));
+        QCOMPARE(edit->text(), QStringLiteral("3000000"));
+    }
+    QCOMPARE(m_frame->Visit()->Payment(), 300000000);
+    QCOMPARE(m_frame->Visit()->PaymentVAT(), 300000000);
+    QCOMPARE(m_frame->Visit()->Paid(), 300000000);
+    // Other text still goes in, stored as 0.
+    auto* payment = w<QLineEdit>("EditVisitPayment");
+    payment->clear();
+    QTest::keyClicks(payment, QStringLiteral("12,5"));
+    QCOMPARE(payment->text(), QStringLiteral("12,5"));
+    QCOMPARE(m_frame->Visit()->Payment(), 0);
 }
 
 void TestVisitFrame::paidAmountAndDate()
@@ -281,6 +325,50 @@ void TestVisitFrame::paidAmountAndDate()
     emit paid->editingFinished();
     QCOMPARE(m_frame->Visit()->PaidDate(), NullDate);
     QVERIFY(date->Edit()->text().isEmpty());
+}
+
+void TestVisitFrame::tabFollowsTheFieldList_data()
+{
+    QTest::addColumn<QString>("fields");
+    // The widgets Tab reaches from the first, in order; a date box by the name of its date edit.
+    QTest::addColumn<QStringList>("stops");
+    QTest::newRow("panels in the middle")
+        << "vfPainAssessment,vfPayment,vfVisitReason,vfAgeWeightHeight,vfDate,vfHistory"
+        << QStringList{"EditVisitPainAssessment", "EditVisitPayment",  "EditVisitVAT",    "EditVisitPaid",
+                       "DateEditVisitPaidDate",   "EditVisitReason",   "EditVisitAge",    "EditVisitWeight",
+                       "EditVisitHeight",         "DateEditVisitDate", "MemoVisitHistory"};
+    QTest::newRow("panels first and last")
+        << "vfDate,vfAgeWeightHeight,vfSummary,vfVisitReason,vfPayment"
+        << QStringList{"DateEditVisitDate", "EditVisitAge",         "EditVisitWeight",  "EditVisitHeight",
+                       "MemoVisitSummary",  "EditVisitReason",      "EditVisitPayment", "EditVisitVAT",
+                       "EditVisitPaid",     "DateEditVisitPaidDate"};
+}
+
+void TestVisitFrame::tabFollowsTheFieldList()
+{
+    QFETCH(QString, fields);
+    QFETCH(QStringList, stops);
+    open(newVisit());
+    m_frame->LayoutFields(DecodeFieldList(fields), {}, {});
+    m_frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_frame.get()));
+    auto stopName = [](QWidget* widget) {
+        if (!widget)
+            return QString();
+        // The text box of a date edit stands for the date edit.
+        return widget->objectName() == QLatin1String("DateText") ? widget->parentWidget()->objectName()
+                                                                 : widget->objectName();
+    };
+    // A memo takes Tab as text; here it passes Tab on as the other fields do.
+    for (QPlainTextEdit* memo : m_frame->findChildren<QPlainTextEdit*>())
+        memo->setTabChangesFocus(true);
+    w<QWidget>(qPrintable(stops.first()))->setFocus(Qt::TabFocusReason);
+    QStringList reached{stopName(QApplication::focusWidget())};
+    for (qsizetype i = 1; i < stops.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached << stopName(QApplication::focusWidget());
+    }
+    QCOMPARE(reached, stops);
 }
 
 void TestVisitFrame::summaryFillsItsTab()
@@ -331,6 +419,38 @@ void TestVisitFrame::onePageHoldsEverything()
     QCOMPARE(attachments->parentWidget(), w<QWidget>("TabSheetVisitAttachments"));
 }
 
+void TestVisitFrame::diagramsFollowTheFrameWidth()
+{
+    m_settings->SetValue(QStringLiteral("BodyImageTicks"), true);
+    m_settings->SetValue(QStringLiteral("BodyImage1"), true);
+    m_settings->SetValue(QStringLiteral("BodyImage2"), true);
+    m_settings->SetValue(QStringLiteral("BodyImage3"), false);
+    m_frame->resize(700, 700);
+    open(newVisit());
+    QVERIFY(m_frame->Visit()->DisplayFields1().contains(vfImage));
+    auto* ticks = w<QWidget>("PanelBodyTicks");
+    auto* body = w<QWidget>("PanelBody");
+    QVERIFY(ticks->isVisibleTo(m_frame.get()) && body->isVisibleTo(m_frame.get()));
+    QVERIFY(!w<QWidget>("PanelBlank")->isVisibleTo(m_frame.get()));
+    const int needed = m_frame->Diagrams()->NeededWidth();
+    auto* box = w<QScrollArea>("ScrollBoxVisit1");
+    auto sideBySide = [&] { return ticks->y() == body->y() && body->x() > ticks->x() + ticks->width(); };
+    auto stacked = [&] { return ticks->x() == body->x() && body->y() > ticks->y() + ticks->height(); };
+    QVERIFY(box->viewport()->width() < needed);
+    QVERIFY(!m_frame->WideImageLayout());
+    QVERIFY(stacked());
+    // Wider than the diagrams need: side by side, so the panel is less tall.
+    const int stackedBottom = w<QWidget>("PanelImages")->geometry().bottom();
+    m_frame->resize(needed + 200, 700);
+    QVERIFY(box->viewport()->width() > needed);
+    QVERIFY(m_frame->WideImageLayout());
+    QVERIFY(sideBySide());
+    QVERIFY(w<QWidget>("PanelImages")->geometry().bottom() < stackedBottom);
+    m_frame->resize(700, 700);
+    QVERIFY(!m_frame->WideImageLayout());
+    QVERIFY(stacked());
+}
+
 void TestVisitFrame::autosaveWaitsForTheStroke()
 {
     std::unique_ptr<TVisit> visit = newVisit();
@@ -350,6 +470,47 @@ void TestVisitFrame::autosaveWaitsForTheStroke()
     QCOMPARE(stored(id, "Reason"), QStringLiteral("Niska"));
 }
 
+void TestVisitFrame::strokeWithoutReleaseEndsAtTheTick()
+{
+    std::unique_ptr<TVisit> visit = newVisit();
+    const int id = visit->ID();
+    open(std::move(visit));
+    w<QLineEdit>("EditVisitReason")->setText(QStringLiteral("Olkapää"));
+    QWidget* image = w<QWidget>("ImageBodyTicks");
+    QVERIFY(image->isVisibleTo(m_frame.get()));
+    QTest::mousePress(image, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QVERIFY(m_frame->Diagrams()->StrokeInProgress());
+    // The button comes up over another window: the diagram never hears of it.
+    QWidget elsewhere;
+    elsewhere.resize(100, 100);
+    elsewhere.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&elsewhere));
+    QTest::mouseRelease(&elsewhere, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QVERIFY(!m_frame->Diagrams()->StrokeInProgress());
+    m_frame->IdleTimerSaveVisitTimer();
+    QCOMPARE(stored(id, "Reason"), QStringLiteral("Olkapää"));
+}
+
+void TestVisitFrame::errorWhileShowingKeepsEditing()
+{
+    std::unique_ptr<TVisit> first = newVisit();
+    const int id = first->ID();
+    std::unique_ptr<TVisit> second = newVisit();
+    open(std::move(first));
+    w<QLineEdit>("EditVisitReason")->setText(QStringLiteral("Ennen"));
+    // Storing the shown visit fails, so showing the next one stops halfway.
+    m_db->ExecSQL(QStringLiteral("create trigger StopSaving before update on Visit begin "
+                                 "select raise(abort, 'tallennus estetty'); end"));
+    QVERIFY_THROWS_EXCEPTION(std::exception, m_frame->ShowVisit(std::move(second)));
+    m_db->ExecSQL(QStringLiteral("drop trigger StopSaving"));
+    QVERIFY(!m_frame->Updating());
+    QCOMPARE(m_frame->Visit()->ID(), id);
+    w<QLineEdit>("EditVisitReason")->setText(QStringLiteral("Jälkeen"));
+    QCOMPARE(m_frame->Visit()->Reason(), QStringLiteral("Jälkeen"));
+    m_frame->FlushVisit();
+    QCOMPARE(stored(id, "Reason"), QStringLiteral("Jälkeen"));
+}
+
 void TestVisitFrame::deleteAndUndo()
 {
     std::unique_ptr<TVisit> visit = newVisit();
@@ -362,6 +523,24 @@ void TestVisitFrame::deleteAndUndo()
     w<QPushButton>("ButtonUndoVisit")->click();
     QCOMPARE(w<QLineEdit>("EditVisitReason")->text(), QString());
     QCOMPARE(m_frame->Visit()->Reason(), QString());
+}
+
+void TestVisitFrame::deleteAfterDrawingStaysDeleted()
+{
+    std::unique_ptr<TVisit> visit = newVisit();
+    const int id = visit->ID();
+    open(std::move(visit));
+    QWidget* image = w<QWidget>("ImageBodyTicks");
+    QVERIFY(image->isVisibleTo(m_frame.get()));
+    QTest::mousePress(image, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QTest::mouseRelease(image, Qt::LeftButton, Qt::NoModifier, QPoint(60, 40));
+    QVERIFY(m_frame->Diagrams()->Modified(0));
+    w<QPushButton>("ButtonDeleteVisit")->click();
+    // The next tick and leaving the visit store nothing that would undelete it.
+    m_frame->IdleTimerSaveVisitTimer();
+    m_frame->ReleaseVisit();
+    QCOMPARE(stored(id, "Deleted"), QStringLiteral("1"));
+    QVERIFY(!stored(id, "BodyImage2").isEmpty()); // the drawing went with the delete
 }
 
 void TestVisitFrame::copyVisit()
