@@ -251,6 +251,8 @@ void TFormMain::SetInvoiceStatusFromMenu(int status)
         if (m_currentInvoice && m_currentInvoice->ID() == id) {
             m_currentInvoice->SetStatus(status);
             m_currentInvoice->Save();
+            // The invoice page, shown again later, must not keep the old status.
+            ShowInvoice(nullptr);
         } else {
             TInvoice invoice(*m_database, id);
             invoice.SetStatus(status);

@@ -41,6 +41,7 @@ private slots:
     void listOrderAndDeleted();
     void fillingWritesNothingAndSwitchingStores();
     void statusChoices();
+    void listStatusReachesTheShownInvoice();
     void overdueFees_data();
     void overdueFees();
     void invoiceNumberChange();
@@ -285,6 +286,30 @@ void TestInvoicePages::statusChoices()
     QCOMPARE(stored(QStringLiteral("select Status from Invoice where ID=%1").arg(invoice)), QStringLiteral("6"));
     QCOMPARE(listColumn("ListViewInvoices", 4), QStringList{"Mitätöity"});
     QVERIFY(makeInvoice(a) != 0);
+}
+
+void TestInvoicePages::listStatusReachesTheShownInvoice()
+{
+    const int a = addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
+    addVisit(a, QStringLiteral("2026-02-01 10:00:00"), 4500);
+    start();
+    m_form->ShowClientByID(a);
+    m_form->SetPage(mpClientData, true);
+    w<QAction>("ActionClientCreateInvoice")->trigger();
+    QCOMPARE(m_form->CurrentPage(), mpClientInvoice);
+    const int invoice = m_form->CurrentInvoice()->ID();
+    m_form->SetPage(mpInvoiceSearch, true);
+    w<QPushButton>("ButtonInvoiceSearch")->click();
+    QCOMPARE(m_form->InvoiceList()->SelectedInvoiceID(), invoice);
+    w<QAction>("MenuItemInvoiceStatusSent")->trigger();
+    // Back on the invoice: the page shows the stored status, and the next save keeps it.
+    w<QAction>("ActionClients")->trigger();
+    QCOMPARE(m_form->CurrentPage(), mpClientInvoice);
+    QCOMPARE(w<QComboBox>("ComboBoxInvoiceStatus")->currentText(), QStringLiteral("Lähetetty"));
+    w<QLineEdit>("EditInvoicePhone")->setText(QStringLiteral("040 1"));
+    m_form->IdleTimerSaveInvoiceTimer();
+    QCOMPARE(stored(QStringLiteral("select Status, Phone from Invoice where ID=%1").arg(invoice)),
+             QStringLiteral("1|040 1"));
 }
 
 void TestInvoicePages::overdueFees_data()
