@@ -116,12 +116,18 @@ void TFormMain::SaveCurrentInvoice()
     if (!m_currentInvoice || !m_currentInvoice->Modified() || m_savingInvoice)
         return;
     const FlagScope saving(m_savingInvoice);
+    const TInvoice* const invoice = m_currentInvoice.get();
+    const bool deleted = invoice->Deleted();
     ShowStatus(RS(rssaving));
     struct ClearStatus
     {
         TFormMain& main;
         ~ClearStatus() { main.ShowStatus(QString()); }
     } clear{*this};
+    // Showing the status ran pending input: the invoice may have been replaced, stored or deleted meanwhile, and a
+    // save now would bring a deleted one back.
+    if (m_currentInvoice.get() != invoice || !invoice->Modified() || invoice->Deleted() != deleted)
+        return;
     m_currentInvoice->Save();
     UpdateInvoiceTitle();
 }

@@ -46,6 +46,7 @@ private slots:
     void overdueFees();
     void invoiceNumberChange();
     void undoDeleteAndHistory();
+    void deleteDuringTheIdleSaveStays();
     void visitOpensFromTheInvoice();
 
 private:
@@ -411,6 +412,24 @@ void TestInvoicePages::undoDeleteAndHistory()
     QCOMPARE(m_form->CurrentPage(), mpInvoiceList);
     QCOMPARE(w<QLineEdit>("EditInvoicesFound")->text(), QStringLiteral("0"));
     QCOMPARE(stored(QStringLiteral("select Deleted from Invoice where ID=%1").arg(invoice)), QStringLiteral("1"));
+}
+
+void TestInvoicePages::deleteDuringTheIdleSaveStays()
+{
+    const int a = addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
+    addVisit(a, QStringLiteral("2026-02-01 10:00:00"), 4500);
+    const int invoice = makeInvoice(a);
+    start();
+    m_form->SetPage(mpInvoiceSearch, true);
+    w<QPushButton>("ButtonInvoiceSearch")->click();
+    w<QPushButton>("ButtonShowInvoice")->click();
+    w<QLineEdit>("EditInvoiceName")->setText(QStringLiteral("Aalto-Lahti, Aino"));
+    // The click waits in the queue and runs while the save shows its status text.
+    QMetaObject::invokeMethod(w<QPushButton>("ButtonDeleteInvoice"), &QPushButton::click, Qt::QueuedConnection);
+    m_form->IdleTimerSaveInvoiceTimer();
+    QCOMPARE(m_form->CurrentPage(), mpInvoiceList);
+    QCOMPARE(stored(QStringLiteral("select Deleted, Name from Invoice where ID=%1").arg(invoice)),
+             QStringLiteral("1|Aalto-Lahti, Aino"));
 }
 
 void TestInvoicePages::visitOpensFromTheInvoice()
