@@ -27,6 +27,7 @@
 #include "ui_MainForm.h"
 
 #include <QMenu>
+#include <QScrollBar>
 #include <QTimer>
 
 void TFormMain::createInvoicePages()
@@ -201,6 +202,10 @@ bool TFormMain::ActionClientCreateInvoiceExecute()
         return false;
     ShowInvoice(std::move(invoice));
     SetPage(mpClientInvoice, true);
+    // A new invoice opens at its top, ready for its first field.
+    Ui::InvoiceDataPage& data = m_invoiceDataPage->ui();
+    data.EditInvoiceName->setFocus();
+    data.ScrollBoxInvoiceData->verticalScrollBar()->setValue(0);
     return true;
 }
 

@@ -24,6 +24,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -37,6 +39,7 @@ private slots:
     void cleanup();
     void invoiceForADependentBillsTheGuardian();
     void nothingToInvoice();
+    void newInvoiceOpensAtItsTop();
     void searchListAndOpenByKeys();
     void listOrderAndDeleted();
     void fillingWritesNothingAndSwitchingStores();
@@ -181,6 +184,30 @@ void TestInvoicePages::nothingToInvoice()
     QCOMPARE(m_dialogs->script.shown, QStringList{QStringLiteral("Ruvo: Ei laskutettavia käyntejä")});
     QCOMPARE(m_form->CurrentPage(), mpClientData);
     QVERIFY(!m_form->CurrentInvoice());
+}
+
+void TestInvoicePages::newInvoiceOpensAtItsTop()
+{
+    const int a = addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
+    const int b = addClient(QStringLiteral("Berg"), QStringLiteral("Bo"));
+    addVisit(a, QStringLiteral("2026-02-01 10:00:00"), 4500);
+    addVisit(b, QStringLiteral("2026-02-01 10:00:00"), 4500);
+    const int old = makeInvoice(a);
+    start();
+    m_form->resize(m_form->width(), 300);
+    // An older invoice was left scrolled to its end, the focus in its last field.
+    m_form->ShowInvoice(std::make_unique<TInvoice>(*m_form->Database(), old));
+    m_form->SetPage(mpInvoiceData, true);
+    QScrollBar* bar = w<QScrollArea>("ScrollBoxInvoiceData")->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    w<QWidget>("EditInvoiceOverdueFees")->setFocus();
+    bar->setValue(bar->maximum());
+    m_form->ShowClientByID(b);
+    m_form->SetPage(mpClientData, true);
+    w<QAction>("ActionClientCreateInvoice")->trigger();
+    QCOMPARE(m_form->CurrentPage(), mpClientInvoice);
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(QApplication::focusWidget(), w<QWidget>("EditInvoiceName"));
 }
 
 void TestInvoicePages::searchListAndOpenByKeys()
