@@ -4,6 +4,7 @@
 
 #include "app/ResourceStrings.h"
 #include "app/RuvoApplication.h"
+#include "app/UiText.h"
 #include "clients/ClientUnit.h"
 #include "controls/RuvoListModel.h"
 #include "invoicing/InvoiceChangesUnit.h"
@@ -40,7 +41,12 @@ void TFormMain::createInvoicePages()
         m_ui->PanelRight->addWidget(page);
 
     Ui::TFormMain& ui = *m_ui;
-    m_invoiceSearchPage->ui().ButtonInvoiceMarkAsPaid->setDefaultAction(ui.ActionMarkInvoicesAsPaid);
+    // The button says less than its action, whose text a default action copies onto it at every change.
+    QToolButton* markAsPaid = m_invoiceSearchPage->ui().ButtonInvoiceMarkAsPaid;
+    markAsPaid->setDefaultAction(ui.ActionMarkInvoicesAsPaid);
+    const auto markAsPaidText = [markAsPaid] { markAsPaid->setText(UiText("Merkitse maksetuiksi...")); };
+    markAsPaidText();
+    connect(ui.ActionMarkInvoicesAsPaid, &QAction::changed, markAsPaid, markAsPaidText);
     // The pop-up menu of the list holds the entries of the main menu "Lasku".
     QMenu* popup = m_invoiceListPage->Popup();
     for (QAction* action :

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -41,6 +42,7 @@ private slots:
     void nothingToInvoice();
     void newInvoiceOpensAtItsTop();
     void searchListAndOpenByKeys();
+    void markAsPaidButton();
     void listOrderAndDeleted();
     void fillingWritesNothingAndSwitchingStores();
     void statusChoices();
@@ -241,6 +243,22 @@ void TestInvoicePages::searchListAndOpenByKeys()
     w<QLineEdit>("EditInvoiceSearchName")->setText(QStringLiteral("cast"));
     w<QPushButton>("ButtonInvoiceSearch")->click();
     QCOMPARE(listColumn("ListViewInvoices", 2), QStringList{"Castrén, Etu"});
+}
+
+void TestInvoicePages::markAsPaidButton()
+{
+    start();
+    m_form->SetPage(mpInvoiceSearch, true);
+    auto* button = w<QToolButton>("ButtonInvoiceMarkAsPaid");
+    auto* action = w<QAction>("ActionMarkInvoicesAsPaid");
+    QCOMPARE(button->defaultAction(), action);
+    QCOMPARE(button->text(), QStringLiteral("Merkitse maksetuiksi..."));
+    // A change of the action reaches the button without its text.
+    action->setEnabled(false);
+    QVERIFY(!button->isEnabled());
+    action->setEnabled(true);
+    QCOMPARE(button->text(), QStringLiteral("Merkitse maksetuiksi..."));
+    QCOMPARE(action->text(), QStringLiteral("Laskujen merkintä saaduiksi..."));
 }
 
 void TestInvoicePages::listOrderAndDeleted()
