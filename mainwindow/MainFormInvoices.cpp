@@ -286,6 +286,13 @@ void TFormMain::SetInvoiceStatusFromMenu(int status)
 
 void TFormMain::ActionShowInvoiceChangesExecute()
 {
-    if (m_currentPage == mpInvoiceData && m_currentInvoice)
+    if (m_currentPage == mpInvoiceList) {
+        const int id = m_invoiceListPage->SelectedInvoiceID();
+        if (id == 0)
+            return;
+        TInvoice invoice(*m_database, id);
+        Forms().FormInvoiceChanges->Execute(invoice);
+    } else if (m_currentPage == mpInvoiceData && m_currentInvoice) {
         Forms().FormInvoiceChanges->Execute(*m_currentInvoice);
+    }
 }

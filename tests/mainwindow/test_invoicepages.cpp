@@ -51,6 +51,8 @@ private slots:
     void overdueFees();
     void invoiceNumberChange();
     void undoDeleteAndHistory();
+    void historyCommand_data();
+    void historyCommand();
     void deleteDuringTheIdleSaveStays();
     void visitOpensFromTheInvoice();
 
@@ -457,6 +459,66 @@ void TestInvoicePages::undoDeleteAndHistory()
     QCOMPARE(m_form->CurrentPage(), mpInvoiceList);
     QCOMPARE(w<QLineEdit>("EditInvoicesFound")->text(), QStringLiteral("0"));
     QCOMPARE(stored(QStringLiteral("select Deleted from Invoice where ID=%1").arg(invoice)), QStringLiteral("1"));
+}
+
+void TestInvoicePages::historyCommand_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("searchName");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("list row") << int(mpInvoiceList) << QString() << true;
+    QTest::newRow("empty list") << int(mpInvoiceList) << QStringLiteral("Nobody") << false;
+    QTest::newRow("invoice page") << int(mpInvoiceData) << QString() << true;
+    QTest::newRow("client's invoice page") << int(mpClientInvoice) << QString() << false;
+}
+
+void TestInvoicePages::historyCommand()
+{
+    QFETCH(int, page);
+    QFETCH(QString, searchName);
+    QFETCH(bool, opens);
+    const int a = addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
+    const int b = addClient(QStringLiteral("Berg"), QStringLiteral("Bo"));
+    addVisit(a, QStringLiteral("2026-02-01 10:00:00"), 4500);
+    addVisit(b, QStringLiteral("2026-02-01 10:00:00"), 4500);
+    makeInvoice(a);
+    const int invoice = makeInvoice(b);
+    {
+        TRuvoDatabase db;
+        db.FileName = m_path;
+        TInvoice(db, invoice).SetPhone(QStringLiteral("050 9")); // logged on release
+    }
+    start();
+    m_form->SetPage(mpInvoiceSearch, true);
+    w<QLineEdit>("EditInvoiceSearchName")->setText(searchName);
+    w<QPushButton>("ButtonInvoiceSearch")->click();
+    const qsizetype row = listColumn("ListViewInvoices", 1).indexOf(QString::number(invoice));
+    if (row >= 0)
+        m_form->InvoiceList()->SelectRow(int(row));
+    if (page == mpInvoiceData)
+        w<QPushButton>("ButtonShowInvoice")->click();
+    if (page == mpClientInvoice) {
+        m_form->ShowInvoice(std::make_unique<TInvoice>(*m_form->Database(), invoice));
+        m_form->SetPage(mpClientInvoice, true);
+    }
+    QCOMPARE(m_form->CurrentPage(), TMainPage(page));
+    auto* action = w<QAction>("ActionShowInvoiceChanges");
+    QCOMPARE(action->isEnabled(), opens);
+    if (!opens)
+        return;
+    QString title;
+    QString summary;
+    whenModal([&title, &summary](QWidget* modal) {
+        title = modal->windowTitle();
+        auto* list = child<QTreeWidget>(modal, "ListViewChanges");
+        if (list->topLevelItemCount() > 0)
+            list->setCurrentItem(list->topLevelItem(0));
+        summary = child<QPlainTextEdit>(modal, "MemoChanges")->toPlainText();
+        child<QPushButton>(modal, "ButtonClose")->click();
+    });
+    action->trigger();
+    QCOMPARE(title, QStringLiteral("Laskun %1 muutoshistoria").arg(invoice));
+    QVERIFY2(summary.contains(QStringLiteral(" phone:  --> 050 9 ")), qPrintable(summary));
 }
 
 void TestInvoicePages::deleteDuringTheIdleSaveStays()
