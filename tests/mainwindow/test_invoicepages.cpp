@@ -1,6 +1,7 @@
 #include "app/ResourceStrings.h"
 #include "app/RuvoApplication.h"
 #include "clients/ClientUnit.h"
+#include "controls/RuvoComponents.h"
 #include "invoicing/InvoiceRules.h"
 #include "invoicing/InvoiceUnit.h"
 #include "mainwindow/ClientListPage.h"
@@ -16,12 +17,15 @@
 #include "visits/VisitUnit.h"
 
 #include <QAction>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -53,6 +57,9 @@ private slots:
     void undoDeleteAndHistory();
     void historyCommand_data();
     void historyCommand();
+    void rightClickSelectsTheRow();
+    void dueDateIsStored_data();
+    void dueDateIsStored();
     void deleteDuringTheIdleSaveStays();
     void visitOpensFromTheInvoice();
 
@@ -519,6 +526,68 @@ void TestInvoicePages::historyCommand()
     action->trigger();
     QCOMPARE(title, QStringLiteral("Laskun %1 muutoshistoria").arg(invoice));
     QVERIFY2(summary.contains(QStringLiteral(" phone:  --> 050 9 ")), qPrintable(summary));
+}
+
+void TestInvoicePages::rightClickSelectsTheRow()
+{
+    for (const char* name : {"Aalto", "Berg"}) {
+        const int client = addClient(QString::fromUtf8(name), QStringLiteral("Etu"));
+        addVisit(client, QStringLiteral("2026-02-01 10:00:00"), 4500);
+        makeInvoice(client);
+    }
+    start();
+    m_form->SetPage(mpInvoiceSearch, true);
+    w<QPushButton>("ButtonInvoiceSearch")->click();
+    auto* list = w<QTreeView>("ListViewInvoices");
+    QCOMPARE(m_form->InvoiceList()->SelectedIndex(), 0);
+    QMenu* popup = m_form->InvoiceList()->Popup();
+    const QRect second = list->visualRect(list->model()->index(1, 2));
+    QTest::mousePress(list->viewport(), Qt::RightButton, {}, second.center());
+    QCOMPARE(m_form->InvoiceList()->SelectedIndex(), 1);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, second.center(), list->viewport()->mapToGlobal(second.center()));
+    QApplication::sendEvent(list->viewport(), &menu);
+    QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, second.center());
+    // The menu's commands then act on that row.
+    QVERIFY(popup->isVisible());
+    popup->hide();
+    w<QAction>("MenuItemShowInvoice")->trigger();
+    QCOMPARE(m_form->CurrentPage(), mpInvoiceData);
+    QCOMPARE(m_form->CurrentInvoice()->Name(), listColumn("ListViewInvoices", 2).at(1));
+}
+
+void TestInvoicePages::dueDateIsStored_data()
+{
+    QTest::addColumn<bool>("picked"); // from the calendar, else typed and accepted with Enter
+    QTest::newRow("typed") << false;
+    QTest::newRow("picked") << true;
+}
+
+void TestInvoicePages::dueDateIsStored()
+{
+    QFETCH(bool, picked);
+    const int a = addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
+    addVisit(a, QStringLiteral("2026-02-01 10:00:00"), 4500);
+    const int invoice = makeInvoice(a);
+    start();
+    m_form->ShowInvoice(std::make_unique<TInvoice>(*m_form->Database(), invoice));
+    m_form->SetPage(mpInvoiceData, true);
+    auto* dueDate = w<TRuvoDateEdit>("RuvoDateEditInvoiceDueDate");
+    if (picked) {
+        dueDate->CalendarButton()->click();
+        auto* calendar = dueDate->findChild<QCalendarWidget*>(QStringLiteral("Calendar"));
+        QVERIFY(calendar);
+        emit calendar->activated(QDate(2026, 3, 15));
+    } else {
+        QLineEdit* edit = dueDate->Edit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, TRuvoDateEdit::DisplayText(EncodeDateTime(2026, 3, 15, 0, 0, 0)));
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    QVERIFY(m_form->CurrentInvoice()->Modified());
+    m_form->IdleTimerSaveInvoiceTimer();
+    QCOMPARE(stored(QStringLiteral("select date(DueDate) from Invoice where ID=%1").arg(invoice)),
+             QStringLiteral("2026-03-15"));
 }
 
 void TestInvoicePages::deleteDuringTheIdleSaveStays()
