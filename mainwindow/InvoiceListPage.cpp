@@ -108,6 +108,9 @@ InvoiceListPage::InvoiceListPage(TFormMain& main, QWidget* parent)
     connect(list, &QWidget::customContextMenuRequested, this,
             [this, list](const QPoint& position) { m_popup->popup(list->viewport()->mapToGlobal(position)); });
     connect(m_ui->ButtonShowInvoice, &QPushButton::clicked, this, &InvoiceListPage::ButtonShowInvoiceClick);
+    // The commands on the selected row follow the selection.
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, &m_main, &TFormMain::UpdateMenus);
+    connect(m_model, &QAbstractItemModel::modelReset, &m_main, &TFormMain::UpdateMenus);
     connect(m_ui->CheckBoxShowDeletedInvoices, &QCheckBox::toggled, this,
             &InvoiceListPage::CheckBoxShowDeletedInvoicesChange);
 }

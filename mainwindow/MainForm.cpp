@@ -327,6 +327,9 @@ void TFormMain::UpdateMenus()
     enable(ui.MenuItemShowClientChanges, page == mpClientData);
     enable(ui.MenuItemVisitMenu->menuAction(), page == mpVisit);
     enable(ui.MenuItemInvoice->menuAction(), page == mpClientInvoice || page == mpInvoiceList || page == mpInvoiceData);
+    // The history needs an invoice: the list's selected row or the one shown.
+    enable(ui.ActionShowInvoiceChanges, (page == mpInvoiceList && m_invoiceListPage->SelectedInvoiceID() != 0) ||
+                                            (page == mpInvoiceData && m_currentInvoice));
 }
 
 void TFormMain::UpdateCaption()

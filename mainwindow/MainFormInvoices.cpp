@@ -4,6 +4,7 @@
 
 #include "app/ResourceStrings.h"
 #include "app/RuvoApplication.h"
+#include "app/UiText.h"
 #include "clients/ClientUnit.h"
 #include "controls/RuvoListModel.h"
 #include "invoicing/InvoiceChangesUnit.h"
@@ -27,6 +28,7 @@
 #include "ui_MainForm.h"
 
 #include <QMenu>
+#include <QScrollBar>
 #include <QTimer>
 
 void TFormMain::createInvoicePages()
@@ -39,7 +41,12 @@ void TFormMain::createInvoicePages()
         m_ui->PanelRight->addWidget(page);
 
     Ui::TFormMain& ui = *m_ui;
-    m_invoiceSearchPage->ui().ButtonInvoiceMarkAsPaid->setDefaultAction(ui.ActionMarkInvoicesAsPaid);
+    // The button says less than its action, whose text a default action copies onto it at every change.
+    QToolButton* markAsPaid = m_invoiceSearchPage->ui().ButtonInvoiceMarkAsPaid;
+    markAsPaid->setDefaultAction(ui.ActionMarkInvoicesAsPaid);
+    const auto markAsPaidText = [markAsPaid] { markAsPaid->setText(UiText("Merkitse maksetuiksi...")); };
+    markAsPaidText();
+    connect(ui.ActionMarkInvoicesAsPaid, &QAction::changed, markAsPaid, markAsPaidText);
     // The pop-up menu of the list holds the entries of the main menu "Lasku".
     QMenu* popup = m_invoiceListPage->Popup();
     for (QAction* action :
@@ -116,12 +123,18 @@ void TFormMain::SaveCurrentInvoice()
     if (!m_currentInvoice || !m_currentInvoice->Modified() || m_savingInvoice)
         return;
     const FlagScope saving(m_savingInvoice);
+    const TInvoice* const invoice = m_currentInvoice.get();
+    const bool deleted = invoice->Deleted();
     ShowStatus(RS(rssaving));
     struct ClearStatus
     {
         TFormMain& main;
         ~ClearStatus() { main.ShowStatus(QString()); }
     } clear{*this};
+    // Showing the status ran pending input: the invoice may have been replaced, stored or deleted meanwhile, and a
+    // save now would bring a deleted one back.
+    if (m_currentInvoice.get() != invoice || !invoice->Modified() || invoice->Deleted() != deleted)
+        return;
     m_currentInvoice->Save();
     UpdateInvoiceTitle();
 }
@@ -195,6 +208,10 @@ bool TFormMain::ActionClientCreateInvoiceExecute()
         return false;
     ShowInvoice(std::move(invoice));
     SetPage(mpClientInvoice, true);
+    // A new invoice opens at its top, ready for its first field.
+    Ui::InvoiceDataPage& data = m_invoiceDataPage->ui();
+    data.EditInvoiceName->setFocus();
+    data.ScrollBoxInvoiceData->verticalScrollBar()->setValue(0);
     return true;
 }
 
@@ -251,6 +268,8 @@ void TFormMain::SetInvoiceStatusFromMenu(int status)
         if (m_currentInvoice && m_currentInvoice->ID() == id) {
             m_currentInvoice->SetStatus(status);
             m_currentInvoice->Save();
+            // The invoice page, shown again later, must not keep the old status.
+            ShowInvoice(nullptr);
         } else {
             TInvoice invoice(*m_database, id);
             invoice.SetStatus(status);
@@ -267,6 +286,13 @@ void TFormMain::SetInvoiceStatusFromMenu(int status)
 
 void TFormMain::ActionShowInvoiceChangesExecute()
 {
-    if (m_currentPage == mpInvoiceData && m_currentInvoice)
+    if (m_currentPage == mpInvoiceList) {
+        const int id = m_invoiceListPage->SelectedInvoiceID();
+        if (id == 0)
+            return;
+        TInvoice invoice(*m_database, id);
+        Forms().FormInvoiceChanges->Execute(invoice);
+    } else if (m_currentPage == mpInvoiceData && m_currentInvoice) {
         Forms().FormInvoiceChanges->Execute(*m_currentInvoice);
+    }
 }

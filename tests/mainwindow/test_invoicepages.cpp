@@ -1,6 +1,7 @@
 #include "app/ResourceStrings.h"
 #include "app/RuvoApplication.h"
 #include "clients/ClientUnit.h"
+#include "controls/RuvoComponents.h"
 #include "invoicing/InvoiceRules.h"
 #include "invoicing/InvoiceUnit.h"
 #include "mainwindow/ClientListPage.h"
@@ -16,14 +17,20 @@
 #include "visits/VisitUnit.h"
 
 #include <QAction>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -37,14 +44,23 @@ private slots:
     void cleanup();
     void invoiceForADependentBillsTheGuardian();
     void nothingToInvoice();
+    void newInvoiceOpensAtItsTop();
     void searchListAndOpenByKeys();
+    void markAsPaidButton();
     void listOrderAndDeleted();
     void fillingWritesNothingAndSwitchingStores();
     void statusChoices();
+    void listStatusReachesTheShownInvoice();
     void overdueFees_data();
     void overdueFees();
     void invoiceNumberChange();
     void undoDeleteAndHistory();
+    void historyCommand_data();
+    void historyCommand();
+    void rightClickSelectsTheRow();
+    void dueDateIsStored_data();
+    void dueDateIsStored();
+    void deleteDuringTheIdleSaveStays();
     void visitOpensFromTheInvoice();
 
 private:
@@ -181,6 +197,30 @@ void TestInvoicePages::nothingToInvoice()
     QVERIFY(!m_form->CurrentInvoice());
 }
 
+void TestInvoicePages::newInvoiceOpensAtItsTop()
+{
+    const int a = addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
+    const int b = addClient(QStringLiteral("Berg"), QStringLiteral("Bo"));
+    addVisit(a, QStringLiteral("2026-02-01 10:00:00"), 4500);
+    addVisit(b, QStringLiteral("2026-02-01 10:00:00"), 4500);
+    const int old = makeInvoice(a);
+    start();
+    m_form->resize(m_form->width(), 300);
+    // An older invoice was left scrolled to its end, the focus in its last field.
+    m_form->ShowInvoice(std::make_unique<TInvoice>(*m_form->Database(), old));
+    m_form->SetPage(mpInvoiceData, true);
+    QScrollBar* bar = w<QScrollArea>("ScrollBoxInvoiceData")->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    w<QWidget>("EditInvoiceOverdueFees")->setFocus();
+    bar->setValue(bar->maximum());
+    m_form->ShowClientByID(b);
+    m_form->SetPage(mpClientData, true);
+    w<QAction>("ActionClientCreateInvoice")->trigger();
+    QCOMPARE(m_form->CurrentPage(), mpClientInvoice);
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(QApplication::focusWidget(), w<QWidget>("EditInvoiceName"));
+}
+
 void TestInvoicePages::searchListAndOpenByKeys()
 {
     const char* const names[] = {"Aalto", "Berg", "Castrén", "Dahl"};
@@ -212,6 +252,22 @@ void TestInvoicePages::searchListAndOpenByKeys()
     w<QLineEdit>("EditInvoiceSearchName")->setText(QStringLiteral("cast"));
     w<QPushButton>("ButtonInvoiceSearch")->click();
     QCOMPARE(listColumn("ListViewInvoices", 2), QStringList{"Castrén, Etu"});
+}
+
+void TestInvoicePages::markAsPaidButton()
+{
+    start();
+    m_form->SetPage(mpInvoiceSearch, true);
+    auto* button = w<QToolButton>("ButtonInvoiceMarkAsPaid");
+    auto* action = w<QAction>("ActionMarkInvoicesAsPaid");
+    QCOMPARE(button->defaultAction(), action);
+    QCOMPARE(button->text(), QStringLiteral("Merkitse maksetuiksi..."));
+    // A change of the action reaches the button without its text.
+    action->setEnabled(false);
+    QVERIFY(!button->isEnabled());
+    action->setEnabled(true);
+    QCOMPARE(button->text(), QStringLiteral("Merkitse maksetuiksi..."));
+    QCOMPARE(action->text(), QStringLiteral("Laskujen merkintä saaduiksi..."));
 }
 
 void TestInvoicePages::listOrderAndDeleted()
@@ -285,6 +341,30 @@ void TestInvoicePages::statusChoices()
     QCOMPARE(stored(QStringLiteral("select Status from Invoice where ID=%1").arg(invoice)), QStringLiteral("6"));
     QCOMPARE(listColumn("ListViewInvoices", 4), QStringList{"Mitätöity"});
     QVERIFY(makeInvoice(a) != 0);
+}
+
+void TestInvoicePages::listStatusReachesTheShownInvoice()
+{
+    const int a = addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
+    addVisit(a, QStringLiteral("2026-02-01 10:00:00"), 4500);
+    start();
+    m_form->ShowClientByID(a);
+    m_form->SetPage(mpClientData, true);
+    w<QAction>("ActionClientCreateInvoice")->trigger();
+    QCOMPARE(m_form->CurrentPage(), mpClientInvoice);
+    const int invoice = m_form->CurrentInvoice()->ID();
+    m_form->SetPage(mpInvoiceSearch, true);
+    w<QPushButton>("ButtonInvoiceSearch")->click();
+    QCOMPARE(m_form->InvoiceList()->SelectedInvoiceID(), invoice);
+    w<QAction>("MenuItemInvoiceStatusSent")->trigger();
+    // Back on the invoice: the page shows the stored status, and the next save keeps it.
+    w<QAction>("ActionClients")->trigger();
+    QCOMPARE(m_form->CurrentPage(), mpClientInvoice);
+    QCOMPARE(w<QComboBox>("ComboBoxInvoiceStatus")->currentText(), QStringLiteral("Lähetetty"));
+    w<QLineEdit>("EditInvoicePhone")->setText(QStringLiteral("040 1"));
+    m_form->IdleTimerSaveInvoiceTimer();
+    QCOMPARE(stored(QStringLiteral("select Status, Phone from Invoice where ID=%1").arg(invoice)),
+             QStringLiteral("1|040 1"));
 }
 
 void TestInvoicePages::overdueFees_data()
@@ -386,6 +466,146 @@ void TestInvoicePages::undoDeleteAndHistory()
     QCOMPARE(m_form->CurrentPage(), mpInvoiceList);
     QCOMPARE(w<QLineEdit>("EditInvoicesFound")->text(), QStringLiteral("0"));
     QCOMPARE(stored(QStringLiteral("select Deleted from Invoice where ID=%1").arg(invoice)), QStringLiteral("1"));
+}
+
+void TestInvoicePages::historyCommand_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("searchName");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("list row") << int(mpInvoiceList) << QString() << true;
+    QTest::newRow("empty list") << int(mpInvoiceList) << QStringLiteral("Nobody") << false;
+    QTest::newRow("invoice page") << int(mpInvoiceData) << QString() << true;
+    QTest::newRow("client's invoice page") << int(mpClientInvoice) << QString() << false;
+}
+
+void TestInvoicePages::historyCommand()
+{
+    QFETCH(int, page);
+    QFETCH(QString, searchName);
+    QFETCH(bool, opens);
+    const int a = addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
+    const int b = addClient(QStringLiteral("Berg"), QStringLiteral("Bo"));
+    addVisit(a, QStringLiteral("2026-02-01 10:00:00"), 4500);
+    addVisit(b, QStringLiteral("2026-02-01 10:00:00"), 4500);
+    makeInvoice(a);
+    const int invoice = makeInvoice(b);
+    {
+        TRuvoDatabase db;
+        db.FileName = m_path;
+        TInvoice(db, invoice).SetPhone(QStringLiteral("050 9")); // logged on release
+    }
+    start();
+    m_form->SetPage(mpInvoiceSearch, true);
+    w<QLineEdit>("EditInvoiceSearchName")->setText(searchName);
+    w<QPushButton>("ButtonInvoiceSearch")->click();
+    const qsizetype row = listColumn("ListViewInvoices", 1).indexOf(QString::number(invoice));
+    if (row >= 0)
+        m_form->InvoiceList()->SelectRow(int(row));
+    if (page == mpInvoiceData)
+        w<QPushButton>("ButtonShowInvoice")->click();
+    if (page == mpClientInvoice) {
+        m_form->ShowInvoice(std::make_unique<TInvoice>(*m_form->Database(), invoice));
+        m_form->SetPage(mpClientInvoice, true);
+    }
+    QCOMPARE(m_form->CurrentPage(), TMainPage(page));
+    auto* action = w<QAction>("ActionShowInvoiceChanges");
+    QCOMPARE(action->isEnabled(), opens);
+    if (!opens)
+        return;
+    QString title;
+    QString summary;
+    whenModal([&title, &summary](QWidget* modal) {
+        title = modal->windowTitle();
+        auto* list = child<QTreeWidget>(modal, "ListViewChanges");
+        if (list->topLevelItemCount() > 0)
+            list->setCurrentItem(list->topLevelItem(0));
+        summary = child<QPlainTextEdit>(modal, "MemoChanges")->toPlainText();
+        child<QPushButton>(modal, "ButtonClose")->click();
+    });
+    action->trigger();
+    QCOMPARE(title, QStringLiteral("Laskun %1 muutoshistoria").arg(invoice));
+    QVERIFY2(summary.contains(QStringLiteral(" phone:  --> 050 9 ")), qPrintable(summary));
+}
+
+void TestInvoicePages::rightClickSelectsTheRow()
+{
+    for (const char* name : {"Aalto", "Berg"}) {
+        const int client = addClient(QString::fromUtf8(name), QStringLiteral("Etu"));
+        addVisit(client, QStringLiteral("2026-02-01 10:00:00"), 4500);
+        makeInvoice(client);
+    }
+    start();
+    m_form->SetPage(mpInvoiceSearch, true);
+    w<QPushButton>("ButtonInvoiceSearch")->click();
+    auto* list = w<QTreeView>("ListViewInvoices");
+    QCOMPARE(m_form->InvoiceList()->SelectedIndex(), 0);
+    QMenu* popup = m_form->InvoiceList()->Popup();
+    const QRect second = list->visualRect(list->model()->index(1, 2));
+    QTest::mousePress(list->viewport(), Qt::RightButton, {}, second.center());
+    QCOMPARE(m_form->InvoiceList()->SelectedIndex(), 1);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, second.center(), list->viewport()->mapToGlobal(second.center()));
+    QApplication::sendEvent(list->viewport(), &menu);
+    QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, second.center());
+    // The menu's commands then act on that row.
+    QVERIFY(popup->isVisible());
+    popup->hide();
+    w<QAction>("MenuItemShowInvoice")->trigger();
+    QCOMPARE(m_form->CurrentPage(), mpInvoiceData);
+    QCOMPARE(m_form->CurrentInvoice()->Name(), listColumn("ListViewInvoices", 2).at(1));
+}
+
+void TestInvoicePages::dueDateIsStored_data()
+{
+    QTest::addColumn<bool>("picked"); // from the calendar, else typed and accepted with Enter
+    QTest::newRow("typed") << false;
+    QTest::newRow("picked") << true;
+}
+
+void TestInvoicePages::dueDateIsStored()
+{
+    QFETCH(bool, picked);
+    const int a = addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
+    addVisit(a, QStringLiteral("2026-02-01 10:00:00"), 4500);
+    const int invoice = makeInvoice(a);
+    start();
+    m_form->ShowInvoice(std::make_unique<TInvoice>(*m_form->Database(), invoice));
+    m_form->SetPage(mpInvoiceData, true);
+    auto* dueDate = w<TRuvoDateEdit>("RuvoDateEditInvoiceDueDate");
+    if (picked) {
+        dueDate->CalendarButton()->click();
+        auto* calendar = dueDate->findChild<QCalendarWidget*>(QStringLiteral("Calendar"));
+        QVERIFY(calendar);
+        emit calendar->activated(QDate(2026, 3, 15));
+    } else {
+        QLineEdit* edit = dueDate->Edit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, TRuvoDateEdit::DisplayText(EncodeDateTime(2026, 3, 15, 0, 0, 0)));
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    QVERIFY(m_form->CurrentInvoice()->Modified());
+    m_form->IdleTimerSaveInvoiceTimer();
+    QCOMPARE(stored(QStringLiteral("select date(DueDate) from Invoice where ID=%1").arg(invoice)),
+             QStringLiteral("2026-03-15"));
+}
+
+void TestInvoicePages::deleteDuringTheIdleSaveStays()
+{
+    const int a = addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
+    addVisit(a, QStringLiteral("2026-02-01 10:00:00"), 4500);
+    const int invoice = makeInvoice(a);
+    start();
+    m_form->SetPage(mpInvoiceSearch, true);
+    w<QPushButton>("ButtonInvoiceSearch")->click();
+    w<QPushButton>("ButtonShowInvoice")->click();
+    w<QLineEdit>("EditInvoiceName")->setText(QStringLiteral("Aalto-Lahti, Aino"));
+    // The click waits in the queue and runs while the save shows its status text.
+    QMetaObject::invokeMethod(w<QPushButton>("ButtonDeleteInvoice"), &QPushButton::click, Qt::QueuedConnection);
+    m_form->IdleTimerSaveInvoiceTimer();
+    QCOMPARE(m_form->CurrentPage(), mpInvoiceList);
+    QCOMPARE(stored(QStringLiteral("select Deleted, Name from Invoice where ID=%1").arg(invoice)),
+             QStringLiteral("1|Aalto-Lahti, Aino"));
 }
 
 void TestInvoicePages::visitOpensFromTheInvoice()
