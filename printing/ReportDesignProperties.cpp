@@ -287,6 +287,9 @@ ReportDesignProperties::ReportDesignProperties(ReportDesignDocument& document, Q
     m_dataset->setInsertPolicy(QComboBox::NoInsert);
     m_dataset->setToolTip(UiText("Tietojoukko, jonka riveistä kaista tulostuu, tai rivien määrä"));
     bandLayout->addRow(UiText("Tietojoukko"), m_dataset);
+    m_childBand = combo(m_groupBand, "ComboBoxChildBand", {});
+    m_childBand->setToolTip(UiText("Jatkokaista, joka tulostuu tämän kaistan jälkeen"));
+    bandLayout->addRow(UiText("Jatkokaista"), m_childBand);
     m_bandStretch = check(m_groupBand, "CheckBoxBandStretch", UiText("Kasva tekstin mukaan"));
     bandLayout->addRow(m_bandStretch);
 
@@ -347,17 +350,8 @@ ReportDesignProperties::ReportDesignProperties(ReportDesignDocument& document, Q
         m_text->setFocus();
         m_text->insertPlainText(QLatin1Char('[') + name + QLatin1Char(']'));
     });
-    auto fontName = [this] {
-        const QString name = SingleLineText(m_fontName->currentText()).trimmed();
-        if (name.isEmpty())
-            return;
-        Apply(UiText("Vaihda fontti"), [&name](ReportObject& o) {
-            if (isMemo(o))
-                o.Font.Name = name;
-        });
-    };
-    connect(m_fontName, &QComboBox::textActivated, this, fontName);
-    connect(m_fontName->lineEdit(), &QLineEdit::editingFinished, this, fontName);
+    connect(m_fontName, &QComboBox::textActivated, this, &ReportDesignProperties::CommitFontName);
+    connect(m_fontName->lineEdit(), &QLineEdit::editingFinished, this, &ReportDesignProperties::CommitFontName);
     connect(m_fontSize, &QSpinBox::valueChanged, this, [this](int size) {
         Apply(UiText("Vaihda fonttikoko"), [size](ReportObject& o) {
             if (!isMemo(o))
@@ -477,15 +471,15 @@ ReportDesignProperties::ReportDesignProperties(ReportDesignDocument& document, Q
                 o.BandType = type;
         });
     });
-    auto dataset = [this] {
-        const QString name = SingleLineText(m_dataset->currentText()).trimmed();
-        Apply(UiText("Vaihda tietojoukko"), [&name](ReportObject& o) {
-            if (o.IsBand())
-                o.DatasetStr = name;
+    connect(m_dataset, &QComboBox::textActivated, this, &ReportDesignProperties::CommitDataset);
+    connect(m_dataset->lineEdit(), &QLineEdit::editingFinished, this, &ReportDesignProperties::CommitDataset);
+    connect(m_childBand, &QComboBox::activated, this, [this](int index) {
+        const QString child = m_childBand->itemData(index).toString();
+        Apply(UiText("Vaihda jatkokaista"), [&child](ReportObject& o) {
+            if (o.IsBand() && o.Name != child)
+                o.Child = child;
         });
-    };
-    connect(m_dataset, &QComboBox::textActivated, this, dataset);
-    connect(m_dataset->lineEdit(), &QLineEdit::editingFinished, this, dataset);
+    });
     connect(m_bandStretch, &QCheckBox::toggled, this, [this](bool on) {
         SetFlag(UiText("Vaihda kaistan kasvu"), flStretched, on, [](const ReportObject& o) { return o.IsBand(); });
     });
@@ -493,12 +487,7 @@ ReportDesignProperties::ReportDesignProperties(ReportDesignDocument& document, Q
     connect(m_top, &QDoubleSpinBox::valueChanged, this, [this](double mm) { ApplyGeometry(gfTop, mm); });
     connect(m_width, &QDoubleSpinBox::valueChanged, this, [this](double mm) { ApplyGeometry(gfWidth, mm); });
     connect(m_height, &QDoubleSpinBox::valueChanged, this, [this](double mm) { ApplyGeometry(gfHeight, mm); });
-    connect(m_title, &QLineEdit::editingFinished, this, [this] {
-        const QString title = m_title->text();
-        if (m_filling || title == m_document.Template().Title)
-            return;
-        m_document.ChangeTemplate(UiText("Muuta raportin nimeä"), [&title](ReportTemplate& t) { t.Title = title; });
-    });
+    connect(m_title, &QLineEdit::editingFinished, this, &ReportDesignProperties::CommitTitle);
     connect(m_paper, &QComboBox::activated, this, &ReportDesignProperties::ApplyPaper);
     connect(m_orientation, &QComboBox::activated, this, &ReportDesignProperties::ApplyPaper);
 
@@ -528,13 +517,56 @@ void ReportDesignProperties::SetBinding(const QStringList& variables, const QStr
 
 void ReportDesignProperties::FocusFirstField()
 {
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{m_text, m_loadPicture, m_dataset, m_frameWidth, m_left, m_title}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{m_text, m_fontName, m_loadPicture, m_dataset, m_bandType,
+                                                      m_frameWidth, m_left, m_height, m_title}) {
         if (w->isVisibleTo(this) && w->isEnabled()) {
             w->setFocus(Qt::OtherFocusReason);
             return;
         }
     }
+}
+
+void ReportDesignProperties::CommitPending()
+{
+    for (QAbstractSpinBox* box : findChildren<QAbstractSpinBox*>())
+        box->interpretText();
+    CommitFontName();
+    CommitDataset();
+    CommitTitle();
+}
+
+void ReportDesignProperties::CommitFontName()
+{
+    const QString name = SingleLineText(m_fontName->currentText()).trimmed();
+    if (name.isEmpty() || name == m_shownFontName)
+        return;
+    m_shownFontName = name;
+    Apply(UiText("Vaihda fontti"), [&name](ReportObject& o) {
+        if (isMemo(o))
+            o.Font.Name = name;
+    });
+}
+
+void ReportDesignProperties::CommitDataset()
+{
+    if (!m_dataset->isEnabled())
+        return;
+    const QString name = SingleLineText(m_dataset->currentText()).trimmed();
+    if (name == m_shownDataset)
+        return;
+    m_shownDataset = name;
+    Apply(UiText("Vaihda tietojoukko"), [&name](ReportObject& o) {
+        if (o.IsBand())
+            o.DatasetStr = name;
+    });
+}
+
+void ReportDesignProperties::CommitTitle()
+{
+    const QString title = SingleLineText(m_title->text());
+    if (m_filling || title == m_document.Template().Title)
+        return;
+    m_document.ChangeTemplate(UiText("Muuta raportin nimeä"), [&title](ReportTemplate& t) { t.Title = title; });
 }
 
 void ReportDesignProperties::keyPressEvent(QKeyEvent* event)
@@ -596,9 +628,18 @@ void ReportDesignProperties::Refill()
     m_groupPage->setVisible(selection.empty());
 
     if (const ReportObject* m = firstOf(isMemo)) {
-        if (m_text->toPlainText() != m->Memo)
-            m_text->setPlainText(m->Memo);
+        // One text box for several texts would overwrite them all with the first one's text.
+        const bool one = std::count_if(selection.begin(), selection.end(),
+                                       [&page](int i) { return isMemo(page.Objects[static_cast<size_t>(i)]); }) == 1;
+        const QString text = one ? m->Memo : QString();
+        if (m_text->toPlainText() != text)
+            m_text->setPlainText(text);
+        m_text->setEnabled(one);
+        m_text->setPlaceholderText(one ? QString() : UiText("Valitse yksi teksti muokataksesi sitä"));
+        m_variables->setEnabled(one);
+        m_insertVariable->setEnabled(one);
         m_fontName->setCurrentText(m->Font.Name);
+        m_shownFontName = m->Font.Name;
         m_fontSize->setValue(std::clamp(m->Font.Size, 1, 200));
         m_bold->setChecked(m->Font.Bold);
         m_italic->setChecked(m->Font.Italic);
@@ -627,6 +668,9 @@ void ReportDesignProperties::Refill()
         m_shape->setCurrentIndex(f->ShapeType);
     }
     if (const ReportObject* b = firstOf([](const ReportObject& o) { return o.IsBand(); })) {
+        // A type kept from an older template is shown only while such a band is selected.
+        while (m_bandType->count() > static_cast<int>(DesignBandTypes().size()))
+            m_bandType->removeItem(m_bandType->count() - 1);
         int index = m_bandType->findData(int(b->BandType));
         if (index < 0) {
             // A type kept from an older template: shown, not offered for new bands.
@@ -640,6 +684,22 @@ void ReportDesignProperties::Refill()
         else
             m_dataset->setEditText(b->DatasetStr);
         m_dataset->lineEdit()->setCursorPosition(0);
+        m_shownDataset = SingleLineText(m_dataset->currentText()).trimmed();
+        m_childBand->clear();
+        m_childBand->addItem(UiText("(ei)"), QString());
+        for (const ReportObject& o : page.Objects) {
+            if (o.IsBand() && o.BandType == btChild && &o != b)
+                m_childBand->addItem(o.Name, o.Name);
+        }
+        int child = b->Child.trimmed().isEmpty()
+                        ? 0
+                        : m_childBand->findData(b->Child.trimmed(), Qt::UserRole, Qt::MatchFixedString);
+        if (child < 0) {
+            // Names a band that is not on this page: kept, shown as it is.
+            m_childBand->addItem(b->Child, b->Child);
+            child = m_childBand->count() - 1;
+        }
+        m_childBand->setCurrentIndex(child);
         const bool data = b->BandType == btMasterData || b->BandType == btDetailData ||
                           b->BandType == btSubDetailData || b->BandType == btCrossData;
         m_dataset->setEnabled(data);

@@ -60,6 +60,9 @@ public:
     void FocusFirstField();
     // Asks for a picture file and puts it into the selected picture objects.
     void LoadPicture();
+    // Takes over what is typed in a field but not yet confirmed (a number, a font or dataset name, the title),
+    // before the template is saved, previewed or closed.
+    void CommitPending();
 
 signals:
     // Escape in a field: back to the page.
@@ -78,9 +81,15 @@ private:
                      const std::function<void(ReportObject&, const QString&)>& set);
     void SetFlag(const QString& text, quint16 flag, bool on, const std::function<bool(const ReportObject&)>& applies);
     void ApplyPaper();
+    void CommitFontName();
+    void CommitDataset();
+    void CommitTitle();
 
     ReportDesignDocument& m_document;
     bool m_filling = false;
+    // What Refill put into the editable combos: only a typed change is applied to the whole selection.
+    QString m_shownFontName;
+    QString m_shownDataset;
 
     TRuvoElidedLabel* m_caption;
     TRuvoGroupBox* m_groupText;
@@ -121,6 +130,7 @@ private:
     TRuvoGroupBox* m_groupBand;
     TRuvoComboBox* m_bandType;
     TRuvoComboBox* m_dataset;
+    TRuvoComboBox* m_childBand;
     QCheckBox* m_bandStretch;
     TRuvoGroupBox* m_groupGeometry;
     DesignNumberBox* m_left;

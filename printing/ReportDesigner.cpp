@@ -218,7 +218,13 @@ TReportDesigner::TReportDesigner(QWidget* parent)
     UpdateZoomChoice();
 }
 
-TReportDesigner::~TReportDesigner() = default;
+TReportDesigner::~TReportDesigner()
+{
+    // A field confirms what was typed when it loses the focus; the focus leaves as the window goes, after the
+    // document is gone.
+    for (QObject* field : m_properties->findChildren<QObject*>())
+        field->disconnect(m_properties);
+}
 
 void TReportDesigner::CreateActions()
 {
@@ -397,6 +403,7 @@ void TReportDesigner::Open(const QString& templateText, const TReportDesignBindi
 
 void TReportDesigner::Save()
 {
+    m_properties->CommitPending();
     m_savedText = SaveReportTemplate(m_document->Template());
     m_saved = true;
     m_document->UndoStack().setClean();
@@ -404,6 +411,7 @@ void TReportDesigner::Save()
 
 void TReportDesigner::reject()
 {
+    m_properties->CommitPending();
     if (!m_document->UndoStack().isClean()) {
         switch (UserDialogs::AskYesNoCancel(this, QStringLiteral("Ruvo"), RS(rssavechanges))) {
         case UserDialogs::Answer::Yes:
@@ -420,6 +428,7 @@ void TReportDesigner::reject()
 
 void TReportDesigner::Preview(bool sampleData)
 {
+    m_properties->CommitPending();
     Report report;
     report.Template = m_document->Template();
     report.Dataset = m_binding.ReportDataset;
@@ -608,7 +617,11 @@ void TReportDesigner::AddBand(int type)
         }
     }
     m_document->Change(UiText("Lisää kaista"), [after, type](ReportPage& page, std::vector<int>& selection) {
-        selection = {InsertBand(page, static_cast<ReportBandType>(type), after, kNewBandHeight)};
+        const int band = InsertBand(page, static_cast<ReportBandType>(type), after, kNewBandHeight);
+        // A child band prints only after a band that names it: the one it was added under, when that is free.
+        if (type == btChild && after >= 0 && page.Objects[static_cast<size_t>(after)].Child.trimmed().isEmpty())
+            page.Objects[static_cast<size_t>(after)].Child = page.Objects[static_cast<size_t>(band)].Name;
+        selection = {band};
     });
     if (m_document->HasSelection())
         m_canvas->EnsureVisible(m_document->Page().Objects[static_cast<size_t>(m_document->Selected()[0])].Rect());

@@ -379,6 +379,14 @@ void writeObject(TRuvoXMLConfig& xml, const QString& p, const ReportObject& o)
         xml.SetValue(p + QStringLiteral("Picture/SharedName/Value"), o.SharedName);
         if (o.PictureData.isEmpty()) {
             xml.SetInt(p + QStringLiteral("Picture/Type/Value"), 0);
+            // A kept element may still hold the picture that was cleared.
+            QDomElement picture = xml.Element(p + QStringLiteral("Picture/"));
+            for (const char* name : {"Size", "Data"}) {
+                const QDomElement stale = picture.firstChildElement(QLatin1String(name));
+                if (!stale.isNull())
+                    picture.removeChild(stale);
+            }
+            xml.Element(p + QStringLiteral("Picture/Type/")).removeAttribute(QStringLiteral("Ext"));
         } else {
             xml.SetInt(p + QStringLiteral("Picture/Type/Value"), 255);
             xml.SetValue(p + QStringLiteral("Picture/Type/Ext"), o.PictureExt);

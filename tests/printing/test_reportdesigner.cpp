@@ -129,6 +129,11 @@ private slots:
     void propertyFields();
     void preview();
     void longTextsKeepTheWindow();
+    void pendingEditKept_data();
+    void pendingEditKept();
+    void clearedPictureStaysCleared();
+    void severalTextsSelected();
+    void childBand();
 
 private:
     // The edits of editAndSave, made while the designer runs modally.
@@ -795,3 +800,176 @@ void TestReportDesigner::longTextsKeepTheWindow()
 
 RUVO_TEST_MAIN(TestReportDesigner, QApplication)
 #include "test_reportdesigner.moc"
+
+void TestReportDesigner::pendingEditKept_data()
+{
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<int>("selected"); // -1: nothing, the report's own fields
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("how"); // what ends the editing: "save" (Ctrl+S), "close" (and Kyllä), "preview"
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("number, then Ctrl+S") << "SpinLeft" << 1 << "25"
+                                         << "save"
+                                         << "Pages/Page1/Object2/Size/Left"
+                                         << "90";
+    QTest::newRow("font name, then close") << "ComboBoxFontName" << 1 << "Courier New"
+                                           << "close"
+                                           << "Pages/Page1/Object2/Font/Name"
+                                           << "Courier New";
+    QTest::newRow("dataset, then preview") << "ComboBoxDataset" << 2 << "7"
+                                           << "preview"
+                                           << "Pages/Page1/Object3/DatasetStr"
+                                           << "7";
+    QTest::newRow("report name, then Ctrl+S") << "EditTitle" << -1 << "Oma lasku"
+                                              << "save"
+                                              << "Title"
+                                              << "Oma lasku";
+}
+
+// A value typed into a field and not yet confirmed is what the user sees: saving, closing and previewing take it.
+void TestReportDesigner::pendingEditKept()
+{
+    QFETCH(QString, widget);
+    QFETCH(int, selected);
+    QFETCH(QString, input);
+    QFETCH(QString, how);
+    QFETCH(QString, path);
+    QFETCH(QString, value);
+
+    ScriptedDialogs dialogs;
+    dialogs.script.choices.push_back(UserDialogs::Answer::Yes);
+    TReportDesigner designer;
+    designer.Open(SaveReportTemplate(smallTemplate()), invoiceBinding());
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowActive(&designer));
+    designer.Document().SetSelection(selected < 0 ? std::vector<int>{} : std::vector<int>{selected});
+    QWidget* w = designer.findChild<QWidget*>(widget);
+    QVERIFY(w && w->isVisible() && w->isEnabled());
+    QWidget* typing = w;
+    if (auto* combo = qobject_cast<QComboBox*>(w))
+        typing = combo->lineEdit();
+    typing->setFocus();
+    QTest::keySequence(typing, QKeySequence::SelectAll);
+    QTest::keyClicks(typing, input);
+    QVERIFY(designer.Document().UndoStack().isClean());
+
+    if (how == QLatin1String("save")) {
+        QTest::keySequence(typing, QKeySequence::Save);
+    } else if (how == QLatin1String("close")) {
+        designer.reject();
+        QCOMPARE(dialogs.script.shown.count(QStringLiteral("Ruvo: Tallennetaanko muutokset?")), 1);
+    } else {
+        whenModal([](QWidget* preview) { preview->close(); });
+        designer.Preview(true);
+        designer.Save();
+    }
+    QVERIFY(designer.Saved());
+    TRuvoXMLConfig xml;
+    xml.LoadFromText(designer.SavedText());
+    QCOMPARE(xml.GetValue(QStringLiteral("report/") + path + QStringLiteral("/Value"), QString()), value);
+}
+
+void TestReportDesigner::clearedPictureStaysCleared()
+{
+    ReportTemplate t = smallTemplate();
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::blue);
+    ReportObject picture = ReportObject::NewPicture(QStringLiteral("Logo"), QRect(20, 44, 80, 40));
+    picture.SetPicture(logo);
+    t.Pages.front().Objects.push_back(picture);
+    TReportDesigner designer;
+    designer.Open(SaveReportTemplate(t), invoiceBinding());
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowActive(&designer));
+    designer.Document().SetSelection({4});
+    auto* clear = child<QPushButton>(&designer, "ButtonClearPicture");
+    QVERIFY(clear->isVisible() && clear->isEnabled());
+    QTest::mouseClick(clear, Qt::LeftButton);
+    designer.Save();
+    const ReportTemplate saved = LoadReportTemplate(designer.SavedText());
+    const ReportObject* read = findObject(saved, QStringLiteral("Logo"));
+    QVERIFY(read);
+    QVERIFY(read->Picture.isNull());
+    QVERIFY(read->PictureData.isEmpty());
+    QVERIFY(!designer.SavedText().contains(QStringLiteral("Ext=")));
+}
+
+// With two texts selected, the text box cannot overwrite both with one text; font changes reach both.
+void TestReportDesigner::severalTextsSelected()
+{
+    TReportDesigner designer;
+    designer.Open(SaveReportTemplate(smallTemplate()), invoiceBinding());
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowActive(&designer));
+    ReportDesignDocument& document = designer.Document();
+    document.SetSelection({1, 3});
+    auto* text = child<QPlainTextEdit>(&designer, "EditText");
+    QVERIFY(text->isVisible());
+    QVERIFY(!text->isEnabled());
+    QVERIFY(text->toPlainText().isEmpty());
+    auto* bold = child<QCheckBox>(&designer, "CheckBoxBold");
+    QTest::mouseClick(bold, Qt::LeftButton, {}, QPoint(8, bold->height() / 2));
+    QCOMPARE(document.Page().Objects[1].Memo, QStringLiteral("LASKU"));
+    QCOMPARE(document.Page().Objects[3].Memo, QStringLiteral("[ItemDescription]"));
+    QVERIFY(document.Page().Objects[1].Font.Bold && document.Page().Objects[3].Font.Bold);
+    // Saving with the font name field untouched leaves each text's own font.
+    document.Change(QStringLiteral("font"), [](ReportPage& page, std::vector<int>&) {
+        page.Objects[3].Font.Name = QStringLiteral("Courier New");
+    });
+    designer.Save();
+    QCOMPARE(document.Page().Objects[1].Font.Name, QStringLiteral("Arial"));
+    QCOMPARE(document.Page().Objects[3].Font.Name, QStringLiteral("Courier New"));
+
+    document.SetSelection({3});
+    QVERIFY(text->isEnabled());
+    QCOMPARE(text->toPlainText(), QStringLiteral("[ItemDescription]"));
+}
+
+void TestReportDesigner::childBand()
+{
+    TReportDesigner designer;
+    designer.Open(SaveReportTemplate(smallTemplate()), invoiceBinding());
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowActive(&designer));
+    ReportDesignDocument& document = designer.Document();
+
+    // Added under the invoice band, a child band becomes its child and prints after it.
+    document.SetSelection({0});
+    action(&designer, "ActionAddBand_btChild")->trigger();
+    const ReportObject& added = document.Page().Objects.back();
+    QCOMPARE(added.BandType, btChild);
+    QCOMPARE(document.Page().Objects[0].Child, added.Name);
+    const QString childName = added.Name;
+    const int childIndex = static_cast<int>(document.Page().Objects.size()) - 1;
+    document.Change(QStringLiteral("text"), [childIndex](ReportPage& page, std::vector<int>&) {
+        const ReportObject& band = page.Objects[static_cast<size_t>(childIndex)];
+        page.Objects.push_back(ReportObject::NewMemo(QStringLiteral("ChildText"), QRect(20, band.Top + 2, 200, 18),
+                                                     QStringLiteral("Lapsi")));
+    });
+    designer.Save();
+    Report report;
+    report.LoadFromText(designer.SavedText());
+    FillSampleReport(report, invoiceBinding());
+    QVERIFY(report.PrepareReport());
+    QStringList printed;
+    for (const ReportDrawItem& item : report.Prepared().Pages.front().Items) {
+        if (item.Kind == ReportDrawItem::TextItem)
+            printed << item.Text;
+    }
+    QCOMPARE(printed.count(QStringLiteral("Lapsi")), 1);
+
+    // The panel offers the page's child bands; "(ei)" unlinks it.
+    document.SetSelection({0});
+    auto* combo = child<QComboBox>(&designer, "ComboBoxChildBand");
+    QVERIFY(combo->isVisible());
+    QCOMPARE(combo->currentText(), childName);
+    QCOMPARE(combo->count(), 2);
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Up);
+    QCOMPARE(document.Page().Objects[0].Child, QString());
+    // A child band does not offer itself.
+    document.SetSelection({childIndex});
+    QCOMPARE(combo->count(), 1);
+}
