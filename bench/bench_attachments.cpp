@@ -1,6 +1,7 @@
 // Storing and reading back a 200 MB attachment through TAttachments against the bare SQLite C API streaming the
 // same file into a blob and back, each step in a process of its own so that its peak memory is its own.
 #include "attachments/AttachmentUnit.h"
+#include "bench/BenchSupport.h"
 #include "storage/DatabaseUnit.h"
 
 #include <QByteArray>
@@ -24,14 +25,6 @@ namespace {
 
 constexpr qint64 kFileSize = 200 * 1000 * 1000;
 constexpr int kPiece = 1024 * 1024;
-
-void check(int rc, sqlite3* db)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
 
 // --- the steps, each run in a child process; they print their time in milliseconds -----------------------------
 
@@ -63,23 +56,23 @@ double bareStore(const char* database, const char* source)
     QElapsedTimer timer;
     timer.start();
     sqlite3* db = nullptr;
-    check(sqlite3_open_v2(database, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), db);
+    CheckSqlite(sqlite3_open_v2(database, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), db);
     FILE* in = std::fopen(source, "rb");
-    check(sqlite3_exec(db, "begin immediate", nullptr, nullptr, nullptr), db);
+    CheckSqlite(sqlite3_exec(db, "begin immediate", nullptr, nullptr, nullptr), db);
     const std::string sql = "insert into Attachment (ClientID, FileName, Description, Size, Data) values (1, "
                             "'kuvaus.bin', 'kuvaus', " +
                             std::to_string(kFileSize) + ", zeroblob(" + std::to_string(kFileSize) + "))";
-    check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db);
+    CheckSqlite(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db);
     sqlite3_blob* blob = nullptr;
-    check(sqlite3_blob_open(db, "main", "Attachment", "Data", sqlite3_last_insert_rowid(db), 1, &blob), db);
+    CheckSqlite(sqlite3_blob_open(db, "main", "Attachment", "Data", sqlite3_last_insert_rowid(db), 1, &blob), db);
     std::vector<char> buffer(kPiece);
     for (qint64 offset = 0; offset < kFileSize;) {
         const size_t n = std::fread(buffer.data(), 1, buffer.size(), in);
-        check(sqlite3_blob_write(blob, buffer.data(), int(n), int(offset)), db);
+        CheckSqlite(sqlite3_blob_write(blob, buffer.data(), int(n), int(offset)), db);
         offset += qint64(n);
     }
     sqlite3_blob_close(blob);
-    check(sqlite3_exec(db, "commit", nullptr, nullptr, nullptr), db);
+    CheckSqlite(sqlite3_exec(db, "commit", nullptr, nullptr, nullptr), db);
     sqlite3_close(db);
     std::fclose(in);
     return double(timer.nsecsElapsed()) / 1e6;
@@ -90,15 +83,15 @@ double bareRead(const char* database, const char* target)
     QElapsedTimer timer;
     timer.start();
     sqlite3* db = nullptr;
-    check(sqlite3_open_v2(database, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), db);
+    CheckSqlite(sqlite3_open_v2(database, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), db);
     sqlite3_blob* blob = nullptr;
-    check(sqlite3_blob_open(db, "main", "Attachment", "Data", 1, 0, &blob), db);
+    CheckSqlite(sqlite3_blob_open(db, "main", "Attachment", "Data", 1, 0, &blob), db);
     FILE* out = std::fopen(target, "wb");
     std::vector<char> buffer(kPiece);
     const int size = sqlite3_blob_bytes(blob);
     for (int offset = 0; offset < size;) {
         const int n = std::min(kPiece, size - offset);
-        check(sqlite3_blob_read(blob, buffer.data(), n, offset), db);
+        CheckSqlite(sqlite3_blob_read(blob, buffer.data(), n, offset), db);
         std::fwrite(buffer.data(), 1, size_t(n), out);
         offset += n;
     }

@@ -36,38 +36,24 @@ namespace {
 
 constexpr int kInvoices = 20000; // the odd ones are sent and paid by the statement
 
-void check(int rc, sqlite3* db)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
-
-void bindText(sqlite3_stmt* stmt, int index, const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-}
-
 // Invoice n bills client 5n - 4 for that client's first one to three visits.
 void addInvoices(const QString& path)
 {
     std::printf("adding %d invoices to %s (once)...\n", kInvoices, qPrintable(path));
     std::fflush(stdout);
-    sqlite3* db = nullptr;
-    check(sqlite3_open(path.toUtf8().constData(), &db), db);
-    check(sqlite3_exec(db, "pragma journal_mode=off; pragma synchronous=off; begin", nullptr, nullptr, nullptr), db);
+    sqlite3* db = BeginBulkWrite(path);
     sqlite3_stmt* invoice = nullptr;
-    check(sqlite3_prepare_v2(db,
-                             "insert into Invoice (Deleted, ClientID, CreateDate, ChangeDate, Name, Address, Phone, "
-                             "Email, SendDate, DueDate, Status, ReferenceNumber, InvoiceNumber, OverdueFees) "
-                             "select 0, ID, ?, ?, LastName || ', ' || FirstNames, Address, Phone, Email, ?, ?, ?, ?, "
-                             "?, ? from Client where ID = ?",
-                             -1, &invoice, nullptr),
-          db);
+    CheckSqlite(
+        sqlite3_prepare_v2(db,
+                           "insert into Invoice (Deleted, ClientID, CreateDate, ChangeDate, Name, Address, Phone, "
+                           "Email, SendDate, DueDate, Status, ReferenceNumber, InvoiceNumber, OverdueFees) "
+                           "select 0, ID, ?, ?, LastName || ', ' || FirstNames, Address, Phone, Email, ?, ?, ?, ?, "
+                           "?, ? from Client where ID = ?",
+                           -1, &invoice, nullptr),
+        db);
     sqlite3_stmt* item = nullptr;
-    check(sqlite3_prepare_v2(db, "insert into InvoiceItem (InvoiceID, VisitID) values (?, ?)", -1, &item, nullptr), db);
+    CheckSqlite(
+        sqlite3_prepare_v2(db, "insert into InvoiceItem (InvoiceID, VisitID) values (?, ?)", -1, &item, nullptr), db);
     std::mt19937 random(20250314);
     const TDateTime start = EncodeDate(2023, 1, 1);
     for (int n = 1; n <= kInvoices; ++n) {
@@ -75,30 +61,29 @@ void addInvoices(const QString& path)
         const TDateTime created = start + double(random() % 700) + 0.4;
         const int roll = int(random() % 10);
         const int status = n % 2 == 1 ? isSent : roll < 7 ? isPaid : roll < 9 ? isUnsent : isAnnulled;
-        bindText(invoice, 1, DateTimeToSQL(created));
-        bindText(invoice, 2, DateTimeToSQL(created));
-        bindText(invoice, 3, DateTimeToSQL(status == isUnsent ? NullDate : created + 0.1));
-        bindText(invoice, 4, DateTimeToSQL(DateOf(created) + 14));
+        BindText(invoice, 1, DateTimeToSQL(created));
+        BindText(invoice, 2, DateTimeToSQL(created));
+        BindText(invoice, 3, DateTimeToSQL(status == isUnsent ? NullDate : created + 0.1));
+        BindText(invoice, 4, DateTimeToSQL(DateOf(created) + 14));
         sqlite3_bind_int(invoice, 5, status);
-        bindText(invoice, 6, MakeReferenceNumber(n));
+        BindText(invoice, 6, MakeReferenceNumber(n));
         sqlite3_bind_int(invoice, 7, n);
         sqlite3_bind_int(invoice, 8, n % 7 == 0 ? 500 : 0);
         sqlite3_bind_int(invoice, 9, client);
-        check(sqlite3_step(invoice), db);
+        CheckSqlite(sqlite3_step(invoice), db);
         sqlite3_reset(invoice);
         const qint64 invoiceID = sqlite3_last_insert_rowid(db);
         const int visits = 1 + int(random() % 3);
         for (int v = 1; v <= visits; ++v) {
             sqlite3_bind_int64(item, 1, invoiceID);
             sqlite3_bind_int(item, 2, (client - 1) * 10 + v);
-            check(sqlite3_step(item), db);
+            CheckSqlite(sqlite3_step(item), db);
             sqlite3_reset(item);
         }
     }
     sqlite3_finalize(invoice);
     sqlite3_finalize(item);
-    check(sqlite3_exec(db, "commit; analyze", nullptr, nullptr, nullptr), db);
-    sqlite3_close(db);
+    EndBulkWrite(db);
 }
 
 QString ensureDatabase()

@@ -23,41 +23,28 @@ constexpr int kInvoices = 50000;
 
 qint64 s_sink = 0;
 
-void check(int rc, sqlite3* db)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
-
-void bindText(sqlite3_stmt* stmt, int index, const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-}
-
 // Every second client has one invoice of its first one to three visits, created over ten years; most are paid.
 void addInvoices(const QString& path)
 {
     std::printf("adding %d invoices to %s (once)...\n", kInvoices, qPrintable(path));
     std::fflush(stdout);
-    sqlite3* db = nullptr;
-    check(sqlite3_open(path.toUtf8().constData(), &db), db);
-    check(sqlite3_exec(db, "pragma journal_mode=off; pragma synchronous=off; begin", nullptr, nullptr, nullptr), db);
+    sqlite3* db = BeginBulkWrite(path);
     sqlite3_stmt* invoice = nullptr;
-    check(sqlite3_prepare_v2(db,
-                             "insert into Invoice (Deleted, ClientID, CreateDate, ChangeDate, Name, Address, Phone, "
-                             "Email, SendDate, DueDate, FirstReminderDate, SecondReminderDate, CollectionDate, "
-                             "PaidDate, Status, ReferenceNumber, InvoiceNumber, OverdueFees) select ?, ID, ?, ?, "
-                             "LastName || ', ' || FirstNames, Address, Phone, Email, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0 "
-                             "from Client where ID = ?",
-                             -1, &invoice, nullptr),
-          db);
+    CheckSqlite(
+        sqlite3_prepare_v2(db,
+                           "insert into Invoice (Deleted, ClientID, CreateDate, ChangeDate, Name, Address, Phone, "
+                           "Email, SendDate, DueDate, FirstReminderDate, SecondReminderDate, CollectionDate, "
+                           "PaidDate, Status, ReferenceNumber, InvoiceNumber, OverdueFees) select ?, ID, ?, ?, "
+                           "LastName || ', ' || FirstNames, Address, Phone, Email, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0 "
+                           "from Client where ID = ?",
+                           -1, &invoice, nullptr),
+        db);
     sqlite3_stmt* item = nullptr;
-    check(sqlite3_prepare_v2(db, "insert into InvoiceItem (InvoiceID, VisitID) values (?, ?)", -1, &item, nullptr), db);
+    CheckSqlite(
+        sqlite3_prepare_v2(db, "insert into InvoiceItem (InvoiceID, VisitID) values (?, ?)", -1, &item, nullptr), db);
     sqlite3_stmt* paid = nullptr;
-    check(sqlite3_prepare_v2(db, "update Visit set Paid = Payment, PaidDate = ? where ID = ?", -1, &paid, nullptr), db);
+    CheckSqlite(
+        sqlite3_prepare_v2(db, "update Visit set Paid = Payment, PaidDate = ? where ID = ?", -1, &paid, nullptr), db);
     std::mt19937 random(20261214);
     const TDateTime start = EncodeDate(2016, 1, 1);
     for (int n = 1; n <= kInvoices; ++n) {
@@ -73,19 +60,19 @@ void addInvoices(const QString& path)
                                        : isAnnulled;
         auto stamp = [&](bool set, double days) { return DateTimeToSQL(set ? created + days : NullDate); };
         sqlite3_bind_int(invoice, 1, random() % 20 == 0 ? 1 : 0);
-        bindText(invoice, 2, DateTimeToSQL(created));
-        bindText(invoice, 3, DateTimeToSQL(created + 1));
-        bindText(invoice, 4, stamp(status != isUnsent, 0.1));
-        bindText(invoice, 5, DateTimeToSQL(DateOf(created) + 14));
-        bindText(invoice, 6, stamp(status >= isFirstReminder && status <= isInCollection, 20));
-        bindText(invoice, 7, stamp(status == isSecondReminder || status == isInCollection, 35));
-        bindText(invoice, 8, stamp(status == isInCollection, 50));
-        bindText(invoice, 9, stamp(status == isPaid, 10));
+        BindText(invoice, 2, DateTimeToSQL(created));
+        BindText(invoice, 3, DateTimeToSQL(created + 1));
+        BindText(invoice, 4, stamp(status != isUnsent, 0.1));
+        BindText(invoice, 5, DateTimeToSQL(DateOf(created) + 14));
+        BindText(invoice, 6, stamp(status >= isFirstReminder && status <= isInCollection, 20));
+        BindText(invoice, 7, stamp(status == isSecondReminder || status == isInCollection, 35));
+        BindText(invoice, 8, stamp(status == isInCollection, 50));
+        BindText(invoice, 9, stamp(status == isPaid, 10));
         sqlite3_bind_int(invoice, 10, status);
-        bindText(invoice, 11, MakeReferenceNumber(n));
+        BindText(invoice, 11, MakeReferenceNumber(n));
         sqlite3_bind_int(invoice, 12, n);
         sqlite3_bind_int(invoice, 13, client);
-        check(sqlite3_step(invoice), db);
+        CheckSqlite(sqlite3_step(invoice), db);
         sqlite3_reset(invoice);
         const qint64 invoiceID = sqlite3_last_insert_rowid(db);
         const int visits = 1 + int(random() % 3);
@@ -93,12 +80,12 @@ void addInvoices(const QString& path)
             const int visitID = (client - 1) * 10 + v;
             sqlite3_bind_int64(item, 1, invoiceID);
             sqlite3_bind_int(item, 2, visitID);
-            check(sqlite3_step(item), db);
+            CheckSqlite(sqlite3_step(item), db);
             sqlite3_reset(item);
             if (status == isPaid) {
-                bindText(paid, 1, DateTimeToSQL(created + 10));
+                BindText(paid, 1, DateTimeToSQL(created + 10));
                 sqlite3_bind_int(paid, 2, visitID);
-                check(sqlite3_step(paid), db);
+                CheckSqlite(sqlite3_step(paid), db);
                 sqlite3_reset(paid);
             }
         }
@@ -106,8 +93,7 @@ void addInvoices(const QString& path)
     sqlite3_finalize(invoice);
     sqlite3_finalize(item);
     sqlite3_finalize(paid);
-    check(sqlite3_exec(db, "commit; analyze", nullptr, nullptr, nullptr), db);
-    sqlite3_close(db);
+    EndBulkWrite(db);
 }
 
 QString ensureDatabase()

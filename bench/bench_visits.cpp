@@ -29,20 +29,6 @@ constexpr int kVisitsPerDependent = 50;
 
 qint64 s_sink = 0;
 
-void check(int rc, sqlite3* db)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
-
-void bindText(sqlite3_stmt* stmt, int index, const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-}
-
 // A 400 x 325 body diagram with a few strokes, as the editor stores it.
 QString drawing(std::mt19937& random)
 {
@@ -79,32 +65,32 @@ void fill(const QString& path)
         db.FileName = path;
         db.CreateDatabase();
     }
-    sqlite3* db = nullptr;
-    check(sqlite3_open(path.toUtf8().constData(), &db), db);
-    check(sqlite3_exec(db, "pragma journal_mode=off; pragma synchronous=off; begin", nullptr, nullptr, nullptr), db);
+    sqlite3* db = BeginBulkWrite(path);
     sqlite3_stmt* client = nullptr;
-    check(sqlite3_prepare_v2(db,
-                             "insert into Client (Deleted, LastName, FirstNames, NormalizedFullName, GuardianID) "
-                             "values (0, ?, ?, ?, ?)",
-                             -1, &client, nullptr),
-          db);
+    CheckSqlite(sqlite3_prepare_v2(db,
+                                   "insert into Client (Deleted, LastName, FirstNames, NormalizedFullName, GuardianID) "
+                                   "values (0, ?, ?, ?, ?)",
+                                   -1, &client, nullptr),
+                db);
     sqlite3_stmt* visit = nullptr;
-    check(sqlite3_prepare_v2(db,
-                             "insert into Visit (Deleted, ClientID, Date, CreateDate, ChangeDate, Reason, "
-                             "NormalizedReason, PainAssessment, History, Examination, Treatment, Summary, Payment, "
-                             "PaymentVAT, Paid, PaidDate, BodyImage, BodyImageFormat, Description, DisplayFields1, "
-                             "DisplayFields2, DisplayFields3) values (?, ?, ?, ?, ?, ?, ?, '6/10', ?, ?, ?, ?, 5500, "
-                             "2400, ?, ?, ?, ?, 'Aikuinen, jatkokäynti', "
-                             "'vfDate,vfPainAssessment,vfVisitReason,vfInterview,vfExamination,vfTreatment,"
-                             "vfChanges,vfPayment,vfImage', 'vfInfo', 'vfSummary')",
-                             -1, &visit, nullptr),
-          db);
+    CheckSqlite(
+        sqlite3_prepare_v2(db,
+                           "insert into Visit (Deleted, ClientID, Date, CreateDate, ChangeDate, Reason, "
+                           "NormalizedReason, PainAssessment, History, Examination, Treatment, Summary, Payment, "
+                           "PaymentVAT, Paid, PaidDate, BodyImage, BodyImageFormat, Description, DisplayFields1, "
+                           "DisplayFields2, DisplayFields3) values (?, ?, ?, ?, ?, ?, ?, '6/10', ?, ?, ?, ?, 5500, "
+                           "2400, ?, ?, ?, ?, 'Aikuinen, jatkokäynti', "
+                           "'vfDate,vfPainAssessment,vfVisitReason,vfInterview,vfExamination,vfTreatment,"
+                           "vfChanges,vfPayment,vfImage', 'vfInfo', 'vfSummary')",
+                           -1, &visit, nullptr),
+        db);
     sqlite3_stmt* invoice = nullptr;
-    check(sqlite3_prepare_v2(db, "insert into Invoice (Deleted, ClientID, Status) values (0, ?, ?)", -1, &invoice,
-                             nullptr),
-          db);
+    CheckSqlite(sqlite3_prepare_v2(db, "insert into Invoice (Deleted, ClientID, Status) values (0, ?, ?)", -1, &invoice,
+                                   nullptr),
+                db);
     sqlite3_stmt* item = nullptr;
-    check(sqlite3_prepare_v2(db, "insert into InvoiceItem (InvoiceID, VisitID) values (?, ?)", -1, &item, nullptr), db);
+    CheckSqlite(
+        sqlite3_prepare_v2(db, "insert into InvoiceItem (InvoiceID, VisitID) values (?, ?)", -1, &item, nullptr), db);
 
     std::mt19937 random(20261213);
     const QString reasons[] = {QStringLiteral("Niskakipu"), QStringLiteral("Alaselän kipu"),
@@ -122,14 +108,14 @@ void fill(const QString& path)
         drawings << drawing(random);
 
     auto addClient = [&](const QString& last, const QString& first, qint64 guardian) {
-        bindText(client, 1, last);
-        bindText(client, 2, first);
-        bindText(client, 3, NormalizeForSearch(last + QLatin1String(", ") + first));
+        BindText(client, 1, last);
+        BindText(client, 2, first);
+        BindText(client, 3, NormalizeForSearch(last + QLatin1String(", ") + first));
         if (guardian > 0)
             sqlite3_bind_int64(client, 4, guardian);
         else
             sqlite3_bind_null(client, 4);
-        check(sqlite3_step(client), db);
+        CheckSqlite(sqlite3_step(client), db);
         sqlite3_reset(client);
         return sqlite3_last_insert_rowid(db);
     };
@@ -138,20 +124,20 @@ void fill(const QString& path)
         const QString reason = reasons[random() % std::size(reasons)];
         sqlite3_bind_int(visit, 1, random() % 100 == 0 ? 1 : 0);
         sqlite3_bind_int64(visit, 2, clientID);
-        bindText(visit, 3, DateTimeToSQL(date));
-        bindText(visit, 4, DateTimeToSQL(date));
-        bindText(visit, 5, DateTimeToSQL(date + 0.1));
-        bindText(visit, 6, reason);
-        bindText(visit, 7, NormalizeForSearch(reason));
-        bindText(visit, 8, history);
-        bindText(visit, 9, examination);
-        bindText(visit, 10, treatment);
-        bindText(visit, 11, summary);
+        BindText(visit, 3, DateTimeToSQL(date));
+        BindText(visit, 4, DateTimeToSQL(date));
+        BindText(visit, 5, DateTimeToSQL(date + 0.1));
+        BindText(visit, 6, reason);
+        BindText(visit, 7, NormalizeForSearch(reason));
+        BindText(visit, 8, history);
+        BindText(visit, 9, examination);
+        BindText(visit, 10, treatment);
+        BindText(visit, 11, summary);
         sqlite3_bind_int(visit, 12, paid ? 5500 : 0);
-        bindText(visit, 13, DateTimeToSQL(paid ? date + 14 : NullDate));
-        bindText(visit, 14, withDrawing ? drawings[random() % drawings.size()] : QString());
-        bindText(visit, 15, withDrawing ? QStringLiteral("png") : QString());
-        check(sqlite3_step(visit), db);
+        BindText(visit, 13, DateTimeToSQL(paid ? date + 14 : NullDate));
+        BindText(visit, 14, withDrawing ? drawings[random() % drawings.size()] : QString());
+        BindText(visit, 15, withDrawing ? QStringLiteral("png") : QString());
+        CheckSqlite(sqlite3_step(visit), db);
         sqlite3_reset(visit);
         return sqlite3_last_insert_rowid(db);
     };
@@ -159,13 +145,13 @@ void fill(const QString& path)
     auto addInvoice = [&](qint64 clientID, const QList<qint64>& visits, int status) {
         sqlite3_bind_int64(invoice, 1, clientID);
         sqlite3_bind_int(invoice, 2, status);
-        check(sqlite3_step(invoice), db);
+        CheckSqlite(sqlite3_step(invoice), db);
         sqlite3_reset(invoice);
         const qint64 invoiceID = sqlite3_last_insert_rowid(db);
         for (const qint64 v : visits) {
             sqlite3_bind_int64(item, 1, invoiceID);
             sqlite3_bind_int64(item, 2, v);
-            check(sqlite3_step(item), db);
+            CheckSqlite(sqlite3_step(item), db);
             sqlite3_reset(item);
         }
     };
@@ -197,8 +183,7 @@ void fill(const QString& path)
     sqlite3_finalize(visit);
     sqlite3_finalize(invoice);
     sqlite3_finalize(item);
-    check(sqlite3_exec(db, "commit; analyze", nullptr, nullptr, nullptr), db);
-    sqlite3_close(db);
+    EndBulkWrite(db);
 }
 
 QString ensureDatabase(bool indexed)
