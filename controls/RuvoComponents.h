@@ -140,7 +140,9 @@ class TRuvoComboBox : public QComboBox
 {
     Q_OBJECT
 public:
-    explicit TRuvoComboBox(QWidget* parent = nullptr) : QComboBox(parent) {}
+    // A combo takes the wheel only once it has the focus: the wheel must not hand it the focus on its way
+    // past (Qt's default for combos), or scrolling a page would change every value it passes.
+    explicit TRuvoComboBox(QWidget* parent = nullptr) : QComboBox(parent) { setFocusPolicy(Qt::StrongFocus); }
 
 protected:
     void wheelEvent(QWheelEvent* event) override;

@@ -237,6 +237,35 @@ std::vector<int> BandObjects(const ReportPage& page, int band)
     return objects;
 }
 
+QStringList ChildBandChoices(const ReportPage& page, int band)
+{
+    const ReportObject* self = &page.Objects[static_cast<size_t>(band)];
+    const auto childNamed = [&page](const QString& name) -> const ReportObject* {
+        for (const ReportObject& o : page.Objects) {
+            if (o.IsBand() && o.BandType == btChild && o.Name.compare(name, Qt::CaseInsensitive) == 0)
+                return &o;
+        }
+        return nullptr;
+    };
+    QStringList choices;
+    for (const ReportObject& candidate : page.Objects) {
+        if (!candidate.IsBand() || candidate.BandType != btChild || &candidate == self)
+            continue;
+        const bool taken = std::any_of(page.Objects.begin(), page.Objects.end(), [&](const ReportObject& o) {
+            return &o != self && o.IsBand() && o.Child.trimmed().compare(candidate.Name, Qt::CaseInsensitive) == 0;
+        });
+        bool loops = false;
+        const ReportObject* step = &candidate;
+        for (size_t guard = 0; step && !loops && guard <= page.Objects.size(); ++guard) {
+            loops = step == self;
+            step = step->Child.trimmed().isEmpty() ? nullptr : childNamed(step->Child.trimmed());
+        }
+        if (!taken && !loops)
+            choices << candidate.Name;
+    }
+    return choices;
+}
+
 std::vector<int> BandsInOrder(const ReportPage& page)
 {
     std::vector<int> bands;

@@ -29,6 +29,9 @@ int BandOfObject(const ReportPage& page, int index);
 std::vector<int> BandObjects(const ReportPage& page, int band);
 // Bands from the top of the page down.
 std::vector<int> BandsInOrder(const ReportPage& page);
+// The child bands the band may name: on its page, not itself, not one that another band names already, and none
+// whose own chain of children leads back to the band.
+QStringList ChildBandChoices(const ReportPage& page, int band);
 // The band types the engine prints, in the order a designer offers them.
 const std::vector<ReportBandType>& DesignBandTypes();
 // A band type as the user sees it ("Päätason tiedot").

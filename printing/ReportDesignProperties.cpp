@@ -475,9 +475,14 @@ ReportDesignProperties::ReportDesignProperties(ReportDesignDocument& document, Q
     connect(m_dataset->lineEdit(), &QLineEdit::editingFinished, this, &ReportDesignProperties::CommitDataset);
     connect(m_childBand, &QComboBox::activated, this, [this](int index) {
         const QString child = m_childBand->itemData(index).toString();
-        Apply(UiText("Vaihda jatkokaista"), [&child](ReportObject& o) {
-            if (o.IsBand() && o.Name != child)
-                o.Child = child;
+        // The band the panel shows: a child band follows one band only.
+        m_document.Change(UiText("Vaihda jatkokaista"), [&child](ReportPage& page, std::vector<int>& selection) {
+            for (int i : selection) {
+                if (page.Objects[static_cast<size_t>(i)].IsBand()) {
+                    page.Objects[static_cast<size_t>(i)].Child = child;
+                    return;
+                }
+            }
         });
     });
     connect(m_bandStretch, &QCheckBox::toggled, this, [this](bool on) {
@@ -687,10 +692,8 @@ void ReportDesignProperties::Refill()
         m_shownDataset = SingleLineText(m_dataset->currentText()).trimmed();
         m_childBand->clear();
         m_childBand->addItem(UiText("(ei)"), QString());
-        for (const ReportObject& o : page.Objects) {
-            if (o.IsBand() && o.BandType == btChild && &o != b)
-                m_childBand->addItem(o.Name, o.Name);
-        }
+        for (const QString& name : ChildBandChoices(page, static_cast<int>(b - page.Objects.data())))
+            m_childBand->addItem(name, name);
         int child = b->Child.trimmed().isEmpty()
                         ? 0
                         : m_childBand->findData(b->Child.trimmed(), Qt::UserRole, Qt::MatchFixedString);

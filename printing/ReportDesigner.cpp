@@ -173,8 +173,8 @@ TReportDesigner::TReportDesigner(QWidget* parent)
     menuBar->addMenu(findChild<QMenu*>(QStringLiteral("MenuView")));
 
     connect(saveClose, &QPushButton::clicked, this, [this] {
-        Save();
-        accept();
+        if (Save())
+            accept();
     });
     connect(close, &QPushButton::clicked, this, &TReportDesigner::reject);
     connect(m_pages, &QTabBar::currentChanged, this, [this](int index) {
@@ -401,12 +401,16 @@ void TReportDesigner::Open(const QString& templateText, const TReportDesignBindi
     m_canvas->setFocus();
 }
 
-void TReportDesigner::Save()
+bool TReportDesigner::Save()
 {
     m_properties->CommitPending();
-    m_savedText = SaveReportTemplate(m_document->Template());
+    const QString text = SaveReportTemplate(m_document->Template());
+    if (m_saveHandler && !m_saveHandler(text))
+        return false;
+    m_savedText = text;
     m_saved = true;
     m_document->UndoStack().setClean();
+    return true;
 }
 
 void TReportDesigner::reject()
@@ -415,7 +419,8 @@ void TReportDesigner::reject()
     if (!m_document->UndoStack().isClean()) {
         switch (UserDialogs::AskYesNoCancel(this, QStringLiteral("Ruvo"), RS(rssavechanges))) {
         case UserDialogs::Answer::Yes:
-            Save();
+            if (!Save())
+                return;
             break;
         case UserDialogs::Answer::No:
             break;

@@ -69,8 +69,12 @@ public:
     ReportDesignCanvas* Canvas() const { return m_canvas; }
     ReportDesignProperties* Properties() const { return m_properties; }
 
-    // "Tallenna": keeps the current template as the text to hand back.
-    void Save();
+    // "Tallenna": keeps the current template as the text to hand back, after the save handler (when there is
+    // one) has stored it; false, with the changes still unsaved, when the handler refused.
+    bool Save();
+    // Called with the template text on every save, before it counts as saved; it tells the user why when it
+    // gives false.
+    void SetSaveHandler(std::function<bool(const QString& text)> handler) { m_saveHandler = std::move(handler); }
     // "Esikatselu": the engine's preview with the real data when the caller gave it, otherwise sample data.
     void Preview(bool sampleData = false);
 
@@ -109,6 +113,7 @@ private:
     TReportDesignBinding m_binding;
     QString m_savedText;
     bool m_saved = false;
+    std::function<bool(const QString& text)> m_saveHandler;
 
     ReportDesignCanvas* m_canvas = nullptr;
     ReportDesignProperties* m_properties = nullptr;

@@ -1,5 +1,8 @@
 // ruvo-report: renders report templates outside the program, for template authors and tests.
 #include "app/CsvUnit.h"
+#include "app/LanguageSetup.h"
+#include "app/ResourceStrings.h"
+#include "app/UserDialogs.h"
 #include "app/UtilsUnit.h"
 #include "printing/ReportDesigner.h"
 #include "printing/ReportEngine.h"
@@ -162,10 +165,20 @@ int design(const QStringList& args)
     }
     if (!binding.ReportDataset.isEmpty() && !binding.Datasets.contains(binding.ReportDataset))
         binding.Datasets.prepend(binding.ReportDataset);
+    // Texts and Qt's own dialogs in the program's language.
+    LanguageSetup();
     TReportDesigner designer;
-    if (!designer.Execute(text, binding))
-        return 0;
-    WriteFileAtomically(templatePath, text.toUtf8());
+    // "Tallenna" writes the file at once, not when the window closes.
+    designer.SetSaveHandler([&designer, &templatePath](const QString& saved) {
+        try {
+            WriteFileAtomically(templatePath, saved.toUtf8());
+            return true;
+        } catch (const ERuvoError& e) {
+            UserDialogs::Error(&designer, RS(rserrordlgtitle), e.Message());
+            return false;
+        }
+    });
+    designer.Execute(text, binding);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QSpontaneKeyEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -21,6 +22,7 @@ private slots:
     void cleanup();
     void wheelOverEditScrollsPage();
     void wheelWithPlainParentDoesNothing();
+    void wheelPassesUnfocusedCombo();
     void smallDeltaScrollsNothing();
     void touchpadStepsAddUp();
     void singleLineInput_data();
@@ -113,6 +115,31 @@ void TestRuvoComponents::wheelOverEditScrollsPage()
     wheel(radio, -1);
     QCOMPARE(pagePosition(), 500 + 10 * lines);
     QCOMPARE(radio->ItemIndex(), 1);
+}
+
+// A wheel that passes over a combo scrolls the page and leaves the value alone; once the combo has the
+// focus, the wheel changes its value.
+void TestRuvoComponents::wheelPassesUnfocusedCombo()
+{
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    auto* combo = onPage(new TRuvoComboBox);
+    combo->addItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    combo->setCurrentIndex(1);
+    const int lines = QApplication::wheelScrollLines() > 0 ? QApplication::wheelScrollLines() : 3;
+    // As the window system sends it: only such a wheel hands out the focus.
+    const QPointF position(5, 5);
+    QWheelEvent event(position, combo->mapToGlobal(position), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    // sendEvent would take the mark away again.
+    QApplication::instance()->notify(combo, &event);
+    QCOMPARE(pagePosition(), 500 + 10 * lines);
+    QCOMPARE(combo->currentIndex(), 1);
+    QVERIFY(!combo->hasFocus());
+    combo->setFocus();
+    wheel(combo, -1);
+    QCOMPARE(combo->currentIndex(), 2);
+    QCOMPARE(pagePosition(), 500 + 10 * lines);
 }
 
 void TestRuvoComponents::wheelWithPlainParentDoesNothing()

@@ -134,6 +134,7 @@ private slots:
     void clearedPictureStaysCleared();
     void severalTextsSelected();
     void childBand();
+    void saveHandlerRefuses();
 
 private:
     // The edits of editAndSave, made while the designer runs modally.
@@ -972,4 +973,45 @@ void TestReportDesigner::childBand()
     // A child band does not offer itself.
     document.SetSelection({childIndex});
     QCOMPARE(combo->count(), 1);
+
+    // A child band follows one band, and a chain of them never leads back.
+    ReportPage page = smallTemplate().Pages.front();
+    InsertBand(page, btChild, 0, 20); // index 4, "Band1"
+    InsertBand(page, btChild, 4, 20); // index 5, "Band2"
+    page.Objects[0].Child = page.Objects[4].Name;
+    QCOMPARE(ChildBandChoices(page, 0), (QStringList{page.Objects[4].Name, page.Objects[5].Name}));
+    QCOMPARE(ChildBandChoices(page, 2), QStringList{page.Objects[5].Name});
+    page.Objects[5].Child = page.Objects[4].Name.toLower();
+    QCOMPARE(ChildBandChoices(page, 4), QStringList());
+    QCOMPARE(ChildBandChoices(page, 2), QStringList{page.Objects[5].Name});
+}
+
+// A save the caller could not store (the file of the template tool) leaves the changes unsaved and the window open.
+void TestReportDesigner::saveHandlerRefuses()
+{
+    ScriptedDialogs dialogs;
+    dialogs.script.choices.push_back(UserDialogs::Answer::Yes);
+    TReportDesigner designer;
+    designer.Open(SaveReportTemplate(smallTemplate()), invoiceBinding());
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowActive(&designer));
+    bool accept = false;
+    QStringList stored;
+    designer.SetSaveHandler([&](const QString& text) {
+        if (accept)
+            stored << text;
+        return accept;
+    });
+    action(&designer, "ActionAddText")->trigger();
+    QVERIFY(!designer.Save());
+    QVERIFY(!designer.Saved());
+    QVERIFY(!designer.Document().UndoStack().isClean());
+    designer.reject();
+    QVERIFY(designer.isVisible());
+
+    accept = true;
+    QVERIFY(designer.Save());
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.front(), designer.SavedText());
+    QVERIFY(designer.Document().UndoStack().isClean());
 }
