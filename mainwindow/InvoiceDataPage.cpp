@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 
 InvoiceDataPage::InvoiceDataPage(TFormMain& main, QWidget* parent)
     : QWidget(parent), m_main(main), m_ui(std::make_unique<Ui::InvoiceDataPage>()),
@@ -98,6 +99,12 @@ void InvoiceDataPage::Fill(const TInvoice& invoice, const TClient* client)
     ui.EditInvoiceReferenceNumber->setText(invoice.ReferenceNumber());
     ui.ComboBoxInvoiceStatus->setCurrentIndex(invoice.Status());
     ui.EditInvoiceOverdueFees->setText(OverdueFeesText(invoice.OverdueFees() / 100.0));
+}
+
+void InvoiceDataPage::ShowTop()
+{
+    m_ui->EditInvoiceName->setFocus();
+    m_ui->ScrollBoxInvoiceData->verticalScrollBar()->setValue(0);
 }
 
 void InvoiceDataPage::Clear()

@@ -26,6 +26,8 @@ public:
     // The invoice's visits with the sum still to pay.
     void FillVisits(const TInvoice& invoice);
     void Clear();
+    // The page from its top, the keyboard in the billing name: where an invoice opens, never on a button.
+    void ShowTop();
     TRuvoListModel& VisitModel() const { return *m_visitModel; }
     int SelectedVisitRow() const;
 

@@ -3,6 +3,7 @@
 #include "app/ResourceStrings.h"
 #include "app/UiText.h"
 #include "invoicing/InvoiceUnit.h"
+#include "mainwindow/InvoiceDataPage.h"
 #include "mainwindow/MainForm.h"
 
 #include "ui_InvoiceListPage.h"
@@ -188,6 +189,7 @@ void InvoiceListPage::ButtonShowInvoiceClick()
     // The row's own invoice by its ID: the search result may have been replaced since the fill.
     m_main.ShowInvoice(std::make_unique<TInvoice>(*m_main.Database(), id));
     m_main.SetPage(mpInvoiceData, true);
+    m_main.InvoiceData()->ShowTop();
 }
 
 bool InvoiceListPage::eventFilter(QObject* watched, QEvent* event)

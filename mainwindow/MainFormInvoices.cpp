@@ -206,12 +206,13 @@ bool TFormMain::ActionClientCreateInvoiceExecute()
     std::unique_ptr<TInvoice> invoice = MakeInvoiceForClient(*m_invoices, *m_settings, *client);
     if (!invoice)
         return false;
+    // The invoice page stands under the client it was made from: from the list, that is the selected client,
+    // which need not be the one shown last.
+    if (m_currentPage == mpClientList)
+        ShowClientByID(client->ID());
     ShowInvoice(std::move(invoice));
     SetPage(mpClientInvoice, true);
-    // A new invoice opens at its top, ready for its first field.
-    Ui::InvoiceDataPage& data = m_invoiceDataPage->ui();
-    data.EditInvoiceName->setFocus();
-    data.ScrollBoxInvoiceData->verticalScrollBar()->setValue(0);
+    m_invoiceDataPage->ShowTop();
     return true;
 }
 

@@ -44,6 +44,7 @@ private slots:
     void cleanup();
     void invoiceForADependentBillsTheGuardian();
     void nothingToInvoice();
+    void invoiceFromTheListStandsUnderItsClient();
     void newInvoiceOpensAtItsTop();
     void searchListAndOpenByKeys();
     void markAsPaidButton();
@@ -197,6 +198,36 @@ void TestInvoicePages::nothingToInvoice()
     QVERIFY(!m_form->CurrentInvoice());
 }
 
+void TestInvoicePages::invoiceFromTheListStandsUnderItsClient()
+{
+    const int a = addClient(QStringLiteral("Laine"), QStringLiteral("Mikko"));
+    const int b = addClient(QStringLiteral("Laine"), QStringLiteral("Mikko Maria"));
+    addVisit(b, QStringLiteral("2026-02-01 10:00:00"), 4500);
+    start();
+    // The first client was opened, then the list shows the other one highlighted.
+    m_form->ShowClientByID(a);
+    m_form->SetPage(mpClientData, true);
+    m_form->ActionClientsExecute();
+    m_form->SetPage(mpClientSearch, true);
+    w<QLineEdit>("EditSearchName")->setText(QStringLiteral("laine"));
+    w<QPushButton>("ButtonSearch")->click();
+    QCOMPARE(m_form->CurrentPage(), mpClientList);
+    m_form->ListPage()->SelectRow(1);
+    QCOMPARE(m_form->ListPage()->SelectedClientID(), b);
+    w<QAction>("ActionClientCreateInvoice")->trigger();
+    QCOMPARE(m_form->CurrentPage(), mpClientInvoice);
+    QCOMPARE(m_form->CurrentInvoice()->ClientID(), b);
+    QCOMPARE(m_form->CurrentClient()->ID(), b);
+    // Back from the invoices to the clients: the page names the invoice's own client.
+    m_form->ActionInvoicesExecute();
+    m_form->ActionClientsExecute();
+    QCOMPARE(m_form->CurrentPage(), mpClientInvoice);
+    QStringList crumbs;
+    for (const QLabel* crumb : w<QWidget>("PanelTitleLeft")->findChildren<QLabel*>())
+        crumbs << crumb->text();
+    QCOMPARE(crumbs, (QStringList{"Haku", " > ", "Asiakkaat", " > ", "Laine, Mikko Maria", " > "}));
+}
+
 void TestInvoicePages::newInvoiceOpensAtItsTop()
 {
     const int a = addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
@@ -244,9 +275,13 @@ void TestInvoicePages::searchListAndOpenByKeys()
     QCOMPARE(selected.size(), 1);
     QCOMPARE(selected.first().row(), list->currentIndex().row());
     const QString chosen = listColumn("ListViewInvoices", 2).at(selected.first().row());
+    // The focus was left on "Poista lasku" by the invoice shown before: Space there would delete this one.
+    w<QWidget>("ButtonDeleteInvoice")->setFocus();
+    list->setFocus();
     QTest::keyClick(list, Qt::Key_Return);
     QCOMPARE(m_form->CurrentPage(), mpInvoiceData);
     QCOMPARE(w<QLabel>("LabelTitle")->text(), QStringLiteral("Laskun tiedot - ") + chosen);
+    QCOMPARE(QApplication::focusWidget(), w<QWidget>("EditInvoiceName"));
     // A name term: the search page keeps it and the list shows only that client's invoice.
     m_form->SetPage(mpInvoiceSearch, true);
     w<QLineEdit>("EditInvoiceSearchName")->setText(QStringLiteral("cast"));
