@@ -54,12 +54,18 @@ QString CatalogueFileName(const QString& catalogueDir, const QString& language)
     return QDir(catalogueDir).filePath(QStringLiteral("ruvo.%1.po").arg(language));
 }
 
+QLocale FormatLocale(const QLocale& system)
+{
+    return system.language() == QLocale::C ? QLocale(QLocale::Finnish, QLocale::Finland) : system;
+}
+
 QString LanguageSetup()
 {
     QString language = QLocale::system().name();
     // A system without a language of its own ("C") counts as none.
     if (language == QLatin1String("C") || language == QLatin1String("POSIX"))
         language.clear();
+    QLocale::setDefault(FormatLocale(QLocale::system()));
     const QString fallback = language.section(QLatin1Char('_'), 0, 0);
     return LanguageSetup(language, fallback, QCoreApplication::applicationDirPath());
 }

@@ -153,9 +153,12 @@ void TInvoiceBatchForm::ButtonCSVClick()
         UserDialogs::Error(this, RS(rserrordlgtitle), QString::fromUtf8(e.what()));
         return;
     }
-    SetRows(rows);
-    if (rows.isEmpty())
+    // A file with nothing to read leaves the rows typed so far.
+    if (rows.isEmpty()) {
         UserDialogs::Information(this, RS(rsnodatainimportfile));
+        return;
+    }
+    SetRows(rows);
 }
 
 void TInvoiceBatchForm::ButtonMarkAsPaidClick()

@@ -250,7 +250,13 @@ QList<TPaymentRow> ParsePaymentLines(const QStringList& lines, const TPaymentFil
     fields.Delimiter = format.ColumnDelimiter;
     fields.QuoteChar = format.TextDelimiter;
     fields.StrictDelimiter = false;
-    for (qsizetype i = std::max(0, format.SkippedRows); i < lines.size(); ++i) {
+    // A bank that quotes every field, read with no quote character chosen: the quotes would hide every date, and
+    // the file would give no row at all. A file whose first line of data begins with a double quote is read
+    // with double quotes.
+    const qsizetype first = std::max(0, format.SkippedRows);
+    if (fields.QuoteChar.isNull() && first < lines.size() && lines.at(first).startsWith(QLatin1Char('"')))
+        fields.QuoteChar = QLatin1Char('"');
+    for (qsizetype i = first; i < lines.size(); ++i) {
         fields.ParseDelimited(lines.at(i));
         if (fields.size() <= highest)
             continue;

@@ -1,6 +1,7 @@
 #include "app/LanguageSetup.h"
 #include "app/ResourceStrings.h"
 #include "app/RuvoPoTranslator.h"
+#include "app/UtilsUnit.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -25,6 +26,7 @@ private slots:
     void setup();
     void freshMachineWritesSettings();
     void fullLanguageOverridesFallback();
+    void formatsWithoutASystemLanguage();
 
 private:
     static QString sourceCatalogue();
@@ -278,3 +280,19 @@ void TestLanguage::fullLanguageOverridesFallback()
 
 RUVO_TEST_MAIN(TestLanguage, QCoreApplication)
 #include "test_language.moc"
+
+// A system with no language of its own (C, POSIX) gets Finnish texts, so it gets Finnish dates and numbers too:
+// "13 Dec 2026" and "0.00" beside Finnish words, and "5,50" read as nothing, were what it got before.
+void TestLanguage::formatsWithoutASystemLanguage()
+{
+    const QLocale before;
+    QLocale::setDefault(FormatLocale(QLocale::c()));
+    const QString date = DateToText(EncodeDate(2026, 12, 13));
+    const QString amount = QLocale().toString(5.5, 'f', 2);
+    QLocale::setDefault(FormatLocale(QLocale(QLocale::English, QLocale::UnitedStates)));
+    const QString usAmount = QLocale().toString(5.5, 'f', 2);
+    QLocale::setDefault(before);
+    QCOMPARE(date, QStringLiteral("13.12.2026"));
+    QCOMPARE(amount, QStringLiteral("5,50"));
+    QCOMPARE(usAmount, QStringLiteral("5.50"));
+}

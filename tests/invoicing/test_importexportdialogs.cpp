@@ -311,9 +311,9 @@ void TestImportExportDialogs::batchFileProblems()
         child<QPushButton>(modal, "ButtonClose")->click();
     });
     form.Execute(*m_db, settings);
-    // A file that cannot be read changes nothing; one without a suitable row empties the grid and says so; a
-    // cancelled choice changes nothing.
-    QCOMPARE(rowCounts, (QList<int>{1, 0, 0}));
+    // A file that cannot be read changes nothing; one without a suitable row says so and leaves the typed rows;
+    // a cancelled choice changes nothing.
+    QCOMPARE(rowCounts, (QList<int>{1, 1, 1}));
     QCOMPARE(m_dialogs->script.shown.size(), 5);
     QVERIFY2(m_dialogs->script.shown.at(1).startsWith(QLatin1String("Virhe: Tiedostoa \"") +
                                                       QDir::toNativeSeparators(missing) +

@@ -307,6 +307,10 @@ void TestPaymentImport::statementFiles_data()
     QTest::newRow("quoted fields") << "statement-quoted.csv"
                                    << "d.m.y" << 2 << 3 << 8
                                    << QStringList{"20.1.2025|+45,00|1010073", "21.1.2025|+72,00|1010086"};
+    // The same with the default of no quote character: the quotes are seen and read.
+    QTest::newRow("quoted fields, no quote character chosen")
+        << "statement-quoted.csv"
+        << "d.m.y" << 0 << 3 << 8 << QStringList{"20.1.2025|+45,00|1010073", "21.1.2025|+72,00|1010086"};
 }
 
 void TestPaymentImport::statementFiles()
