@@ -127,6 +127,7 @@ void TFormMain::ButtonAddVisitClick()
     ChooseNewVisitType(*m_database, *visit, m_dataPage->VisitModel().rowCount() > 0);
     m_visitFrame->OpenVisit(std::move(visit), *m_localSettings, *m_database);
     SetPage(mpVisit, true);
+    m_visitFrame->ShowTop();
 }
 
 void TFormMain::MenuItemCopyVisitClick()

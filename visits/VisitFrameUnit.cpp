@@ -89,13 +89,22 @@ bool tooLargeForHundredths(const QString& text)
     return digits.match(text).hasMatch();
 }
 
-// Refuses a whole number too large to store, rather than letting it be stored as 0; any other text stays
-// allowed (and is stored as 0, as before).
+// Takes whole numbers only: anything else would be stored as 0, and a visit typed as "45,50" billed as nothing.
+// Says why it refused the last input.
 class AmountValidator final : public QValidator
 {
 public:
     using QValidator::QValidator;
-    State validate(QString& input, int&) const override { return tooLargeForHundredths(input) ? Invalid : Acceptable; }
+    State validate(QString& input, int&) const override
+    {
+        static const QRegularExpression whole(QStringLiteral("^\\s*[+-]?[0-9]*\\s*$"));
+        m_tooLarge = tooLargeForHundredths(input);
+        return m_tooLarge || !whole.match(input).hasMatch() ? Invalid : Acceptable;
+    }
+    bool TooLarge() const { return m_tooLarge; }
+
+private:
+    mutable bool m_tooLarge = false;
 };
 
 // The widgets that Tab stops at inside a field's control, in their own order: the control itself when it takes
@@ -285,10 +294,13 @@ void TVisitFrame::bindControls()
     });
     connect(paid, &QLineEdit::editingFinished, this, &TVisitFrame::EditVisitPaidEditingDone);
     for (QLineEdit* amount : {payment, vat, paid}) {
-        amount->setValidator(new AmountValidator(amount));
-        connect(amount, &QLineEdit::inputRejected, this, [this] {
+        auto* validator = new AmountValidator(amount);
+        amount->setValidator(validator);
+        connect(amount, &QLineEdit::inputRejected, this, [this, validator] {
             UserDialogs::Information(
-                this, UiText("Luku on liian suuri. Suurin sallittu luku on %1.").arg(kLargestWholeUnits));
+                this, validator->TooLarge()
+                          ? UiText("Luku on liian suuri. Suurin sallittu luku on %1.").arg(kLargestWholeUnits)
+                          : UiText("Kirjoita kokonaisluku ilman desimaaleja."));
         });
     }
 
@@ -327,6 +339,14 @@ void TVisitFrame::SetDrawColor(const QColor& colour)
 QPushButton* TVisitFrame::CloseButton() const
 {
     return m_ui->ButtonCloseVisit;
+}
+
+void TVisitFrame::ShowTop()
+{
+    m_ui->PageControlVisit->setCurrentIndex(0);
+    for (TRuvoScrollBox* box :
+         {m_ui->ScrollBoxVisit, m_ui->ScrollBoxVisit1, m_ui->ScrollBoxVisit2, m_ui->ScrollBoxVisit3})
+        box->verticalScrollBar()->setValue(0);
 }
 
 QTabWidget* TVisitFrame::PageControl() const

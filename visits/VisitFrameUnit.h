@@ -43,6 +43,8 @@ public:
     void ShowVisit(std::unique_ptr<TVisit> visit);
     // Stores the drawings, then the visit.
     void FlushVisit();
+    // The first page from its top, where a new visit opens.
+    void ShowTop();
     void SaveVisit();
     // Stores and frees the visit; the frame shows nothing after.
     void ReleaseVisit();

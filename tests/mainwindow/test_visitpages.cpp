@@ -20,6 +20,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
 
@@ -204,11 +207,22 @@ void TestVisitPages::newVisits()
     QCOMPARE(m_form->VisitFrame()->Visit()->Description(), types.Description(0));
     QCOMPARE(QApplication::focusWidget(), w<QWidget>("EditVisitReason"));
     child<QLineEdit>(m_form->VisitFrame(), "EditVisitReason")->setText(QStringLiteral("Päänsärky"));
+    // This visit was left scrolled to its end.
+    m_form->resize(m_form->width(), 300);
+    auto* tabs = w<QTabWidget>("PageControlVisit");
+    QScrollBar* bar = child<QScrollArea>(tabs, "ScrollBoxVisit1")->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum());
+    tabs->setCurrentIndex(1);
     m_form->GoBack();
     QCOMPARE(column(3), QStringList{"Päänsärky"});
-    // The next one follows the previous visit: its reason and the type's next type.
+    // The next one follows the previous visit: its reason and the type's next type. It opens at its top, on the
+    // first tab, its date in sight.
     w<QAction>("MenuItemAddVisit")->trigger();
     QCOMPARE(m_form->VisitFrame()->Visit()->Reason(), QStringLiteral("Päänsärky"));
+    QCOMPARE(tabs->currentIndex(), 0);
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(QApplication::focusWidget(), w<QWidget>("EditVisitReason"));
     m_form->GoBack();
     QCOMPARE(column(3).size(), 2);
 }

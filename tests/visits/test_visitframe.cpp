@@ -296,12 +296,17 @@ void TestVisitFrame::amountTooLargeIsRefused()
     QCOMPARE(m_frame->Visit()->Payment(), 300000000);
     QCOMPARE(m_frame->Visit()->PaymentVAT(), 300000000);
     QCOMPARE(m_frame->Visit()->Paid(), 300000000);
-    // Other text still goes in, stored as 0.
+    // Decimals and letters are refused as they are typed, with a message, so nothing is stored as 0 unseen.
     auto* payment = w<QLineEdit>("EditVisitPayment");
     payment->clear();
-    QTest::keyClicks(payment, QStringLiteral("12,5"));
-    QCOMPARE(payment->text(), QStringLiteral("12,5"));
-    QCOMPARE(m_frame->Visit()->Payment(), 0);
+    m_dialogs->script.shown.clear();
+    QTest::keyClicks(payment, QStringLiteral("45,"));
+    QCOMPARE(payment->text(), QStringLiteral("45"));
+    QCOMPARE(m_frame->Visit()->Payment(), 4500);
+    QCOMPARE(m_dialogs->script.shown, QStringList{QStringLiteral("Ruvo: Kirjoita kokonaisluku ilman desimaaleja.")});
+    payment->selectAll();
+    payment->insert(QStringLiteral("neljäkymmentä"));
+    QCOMPARE(payment->text(), QStringLiteral("45"));
 }
 
 void TestVisitFrame::paidAmountAndDate()
