@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace UserDialogs {
@@ -130,7 +131,16 @@ QString SaveFileName(QWidget* parent, const QString& caption, const QString& fil
         s_script->shown.append(caption);
         return nextFileName();
     }
-    return QFileDialog::getSaveFileName(parent, caption, fileName, filter);
+    QFileDialog dialog(parent, caption, fileName, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A name typed without its ending gets the one the filter names ("laskut" → "laskut.csv").
+    static const QRegularExpression onePattern(QStringLiteral("\\(\\*\\.(\\w+)\\)$"));
+    const QRegularExpressionMatch match = onePattern.match(filter);
+    if (match.hasMatch())
+        dialog.setDefaultSuffix(match.captured(1));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
 }
 
 QColor ChooseColor(QWidget* parent, const QColor& initial)

@@ -63,6 +63,7 @@ class TestImportExportDialogs : public QObject
     Q_OBJECT
 
 private slots:
+    void saveNameGetsItsEnding();
     void initTestCase();
     void init();
     void cleanup();
@@ -487,3 +488,21 @@ void TestImportExportDialogs::clientExportFromList()
 
 RUVO_TEST_MAIN(TestImportExportDialogs, RuvoApplication)
 #include "test_importexportdialogs.moc"
+
+// A file name typed without its ending is saved as the CSV the dialog offers.
+void TestImportExportDialogs::saveNameGetsItsEnding()
+{
+    m_dialogs.reset();
+    whenModal([this](QWidget* modal) {
+        auto* name = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name) {
+            modal->close();
+            return;
+        }
+        name->setText(m_files.filePath(QStringLiteral("laskut")));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    const QString path =
+        UserDialogs::SaveFileName(m_owner.get(), QStringLiteral("Tallenna"), QString(), QStringLiteral("CSV (*.csv)"));
+    QCOMPARE(path, m_files.filePath(QStringLiteral("laskut.csv")));
+}
