@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 // The rows of the invoice list, read from the kept search result as they are drawn.
 class InvoiceListModel final : public QAbstractTableModel
 {
@@ -202,6 +204,12 @@ bool InvoiceListPage::eventFilter(QObject* watched, QEvent* event)
                 m_ui->ButtonShowInvoice->click();
             return true;
         }
+    }
+    // The set widths while they fit; the name gives way first, so the deleted mark stays in view.
+    if (watched == list->viewport() && event->type() == QEvent::Resize) {
+        const int mark = list->fontMetrics().horizontalAdvance(RS(rsdeleted)) + 12;
+        const int room = list->viewport()->width() - (110 + 120 + 150) - mark;
+        list->setColumnWidth(2, std::clamp(room, 120, 250));
     }
     // A right click selects the row under the pointer before the menu opens.
     if (watched == list->viewport() && event->type() == QEvent::MouseButtonPress &&

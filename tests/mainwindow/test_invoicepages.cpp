@@ -331,6 +331,13 @@ void TestInvoicePages::listOrderAndDeleted()
     emit header->sectionClicked(2);
     QCOMPARE(listColumn("ListViewInvoices", 2), (QStringList{"Aalto, Aino", "Berg, Bo"}));
     QCOMPARE(listColumn("ListViewInvoices", 6), (QStringList{"", "poistettu"}));
+    // At the default window size the mark is seen whole.
+    auto* view = w<QTreeView>("ListViewInvoices");
+    QCOMPARE(m_form->size(), QSize(800, 600));
+    const QRect mark = view->visualRect(view->model()->index(1, 6));
+    QVERIFY(view->viewport()->rect().contains(mark.topLeft()));
+    QVERIFY(std::min(mark.right(), view->viewport()->width()) - mark.left() >=
+            view->fontMetrics().horizontalAdvance(QStringLiteral("poistettu")));
 }
 
 void TestInvoicePages::fillingWritesNothingAndSwitchingStores()
