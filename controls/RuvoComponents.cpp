@@ -1,6 +1,8 @@
 #include "controls/RuvoComponents.h"
 
 #include "app/ResourceStrings.h"
+#include "app/UiText.h"
+#include "app/UserDialogs.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QValidator>
@@ -512,8 +515,16 @@ void TRuvoDateEdit::ApplyText()
         markInvalid(true);
         return;
     }
-    // A text that is no date gives way to the date the box last held.
+    // A text that is no date gives way to the date the box last held, and the user is told so.
     setDateAndNotify(IsValidDate(typed) ? typed : m_date);
+    if (!IsValidDate(typed)) {
+        // After the focus has settled: the box may be losing it right now.
+        QTimer::singleShot(0, this, [this, text] {
+            UserDialogs::Information(
+                this,
+                UiText("Päivämäärä ”%1” ei kelpaa, joten sitä ei tallennettu.").arg(SingleLineText(text).left(40)));
+        });
+    }
 }
 
 void TRuvoDateEdit::showCalendar()

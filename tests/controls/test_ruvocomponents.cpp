@@ -225,12 +225,14 @@ void TestRuvoComponents::memoPaste()
 
 void TestRuvoComponents::dateEditKeepsInvalidText()
 {
+    ScriptedDialogs dialogs;
     auto* plain = onPage(new TRuvoDateEdit);
     plain->SetDate(EncodeDate(2026, 1, 2));
     plain->Edit()->setText(QStringLiteral("31.2.2026"));
     plain->ApplyText();
     QCOMPARE(plain->Edit()->text(), QStringLiteral("2.1.2026")); // gives way to the last date
     QVERIFY(!plain->HasInvalidText());
+    QTRY_COMPARE(dialogs.script.shown.size(), 1);
 
     auto* term = onPage(new TRuvoDateEdit);
     term->SetKeepInvalidText(true);
@@ -247,6 +249,8 @@ void TestRuvoComponents::dateEditKeepsInvalidText()
     QVERIFY(!term->HasInvalidText());
     QVERIFY(!term->Edit()->property("invalid").toBool());
     QCOMPARE(term->Date(), EncodeDate(2026, 2, 28));
+    // A search term that is no date is marked where it stands, not answered with a message.
+    QCOMPARE(dialogs.script.shown.size(), 1);
 }
 
 void TestRuvoComponents::elidedLabelKeepsWidth()
@@ -425,6 +429,7 @@ void TestRuvoComponents::dateEditTyping()
     QFETCH(double, date);
     QFETCH(QString, shown);
     FixedClock clock(EncodeDate(2026, 12, 12));
+    ScriptedDialogs dialogs;
     auto* edit = onPage(new TRuvoDateEdit);
     edit->SetDate(EncodeDate(2020, 6, 15));
     int changes = 0;
@@ -436,6 +441,14 @@ void TestRuvoComponents::dateEditTyping()
     QCOMPARE(edit->Date(), date);
     QCOMPARE(edit->Edit()->text(), shown);
     QCOMPARE(changes, date == EncodeDate(2020, 6, 15) ? 0 : 1);
+    // A text that is no date is not dropped without a word.
+    const bool refused = date == EncodeDate(2020, 6, 15);
+    QTRY_COMPARE(dialogs.script.shown.size(), refused ? 1 : 0);
+    QTest::qWait(10);
+    QCOMPARE(dialogs.script.shown.size(), refused ? 1 : 0);
+    if (refused)
+        QCOMPARE(dialogs.script.shown.first(),
+                 QStringLiteral("Ruvo: Päivämäärä ”%1” ei kelpaa, joten sitä ei tallennettu.").arg(typed));
 }
 
 void TestRuvoComponents::dateEditCalendar()
