@@ -549,11 +549,25 @@ QPoint TReportDesigner::NewObjectPlace() const
     // The left column of the built-in templates.
     const int left = 20;
     const int band = TargetBand();
-    if (band >= 0)
-        return QPoint(left, page.Objects[static_cast<size_t>(band)].Top + 2);
-    // The top of what is in sight.
-    const QPointF top = m_canvas->DesignFromView(QPointF(0, 24));
-    return QPoint(left, std::clamp(qRound(top.y()), 0, std::max(0, page.DesignSize().height() - 40)));
+    QPoint at;
+    if (band >= 0) {
+        at = QPoint(left, page.Objects[static_cast<size_t>(band)].Top + 2);
+    } else {
+        // The top of what is in sight.
+        const QPointF top = m_canvas->DesignFromView(QPointF(0, 24));
+        at = QPoint(left, std::clamp(qRound(top.y()), 0, std::max(0, page.DesignSize().height() - 40)));
+    }
+    // Not on top of an object added there before.
+    const QPoint step(DesignXFromMM(ReportDesignCanvas::GridStepMM()), DesignYFromMM(ReportDesignCanvas::GridStepMM()));
+    for (int tries = 0; tries < 100; ++tries) {
+        const bool taken = std::any_of(page.Objects.begin(), page.Objects.end(), [&at](const ReportObject& o) {
+            return !o.IsBand() && o.Rect().topLeft() == at;
+        });
+        if (!taken)
+            break;
+        at += step;
+    }
+    return at;
 }
 
 void TReportDesigner::AddText()
@@ -678,6 +692,7 @@ void TReportDesigner::CopySelection()
     data->setData(QLatin1String(kObjectsMime), text.toUtf8());
     data->setText(text);
     QGuiApplication::clipboard()->setMimeData(data);
+    m_pastes = 0;
     UpdateActions();
 }
 
@@ -701,9 +716,10 @@ void TReportDesigner::Paste()
     if (!clip || !clip->hasFormat(QLatin1String(kObjectsMime)))
         return;
     const QString text = QString::fromUtf8(clip->data(QLatin1String(kObjectsMime)));
-    // A step aside, so that a copy does not hide its original.
-    const int dx = DesignXFromMM(ReportDesignCanvas::GridStepMM());
-    const int dy = DesignYFromMM(ReportDesignCanvas::GridStepMM());
+    // A step aside for every paste, so that a copy hides neither its original nor the copy before it.
+    ++m_pastes;
+    const int dx = DesignXFromMM(ReportDesignCanvas::GridStepMM() * m_pastes);
+    const int dy = DesignYFromMM(ReportDesignCanvas::GridStepMM() * m_pastes);
     m_document->Change(UiText("Liitä"), [&text, dx, dy](ReportPage& page, std::vector<int>& selection) {
         const std::vector<int> added = PasteObjects(page, text, dx, dy);
         if (!added.empty())

@@ -113,6 +113,8 @@ private:
     TReportDesignBinding m_binding;
     QString m_savedText;
     bool m_saved = false;
+    // Pastes since the last copy: each lands a step further, so that copies do not hide one another.
+    int m_pastes = 0;
     std::function<bool(const QString& text)> m_saveHandler;
 
     ReportDesignCanvas* m_canvas = nullptr;

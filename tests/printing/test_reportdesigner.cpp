@@ -533,6 +533,20 @@ void TestReportDesigner::selectArrangeCopy()
     QCOMPARE(page.Objects[5].Name, QStringLiteral("Memo4"));
     QCOMPARE(page.Objects[5].Memo, QStringLiteral("[ItemDescription]"));
     QCOMPARE(page.Objects[5].Left, 20 + DesignXFromMM(2));
+    // Pasted again, another step aside: no copy hides another.
+    QTest::keyClick(designer.Canvas(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(document.Page().Objects.size(), size_t(8));
+    QCOMPARE(document.Page().Objects[7].Left, 20 + DesignXFromMM(4));
+    action(&designer, "ActionUndo")->trigger();
+    // Two new texts in a row do not stand on one spot either.
+    document.SetSelection({});
+    action(&designer, "ActionAddText")->trigger();
+    action(&designer, "ActionAddText")->trigger();
+    const size_t count = document.Page().Objects.size();
+    QVERIFY(document.Page().Objects[count - 1].Rect().topLeft() != document.Page().Objects[count - 2].Rect().topLeft());
+    action(&designer, "ActionUndo")->trigger();
+    action(&designer, "ActionUndo")->trigger();
+    document.SetSelection({4, 5});
 
     // Behind the rest, and back in front.
     action(&designer, "ActionSendToBack")->trigger();
