@@ -191,10 +191,14 @@ void ReportDesignCanvas::PaintBands(QPainter& painter, const QRectF& page) const
         painter.fillRect(label, labelFill);
         painter.setPen(m_document.IsSelected(i) ? QPen(kSelection, 2) : QPen(color, 1));
         painter.drawRect(label.adjusted(0.5, 0.5, -0.5, -0.5));
-        painter.setFont(small);
-        painter.setPen(Qt::black);
-        const QFontMetricsF metrics(small);
         const QRectF text = label.adjusted(4, 1, -3, -1);
+        // A low band at a small zoom takes smaller letters, down to what can still be read.
+        QFont font = small;
+        if (QFontMetricsF(small).height() > text.height())
+            font.setPixelSize(std::max(7, int(text.height()) - 1));
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        const QFontMetricsF metrics(font);
         // Type and dataset on two lines, or on one when the band is low.
         QStringList lines{DesignBandCaption(b.BandType)};
         if (!b.DatasetStr.trimmed().isEmpty()) {

@@ -7,6 +7,7 @@
 #include "printing/ReportDesignDocument.h"
 #include "printing/ReportObjectLayout.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -91,6 +92,12 @@ QIcon colorIcon(const QString& reportColor)
     if (!color.isValid())
         painter.drawLine(0, 13, 13, 0);
     return QIcon(pixmap);
+}
+
+// The open list as wide as its longest item, though the closed box keeps the panel's width.
+void widenPopup(QComboBox* combo)
+{
+    combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0) + 24);
 }
 
 void fixWidth(TRuvoComboBox* combo)
@@ -514,9 +521,11 @@ void ReportDesignProperties::SetBinding(const QStringList& variables, const QStr
     }
     for (const QString& name : all)
         m_variables->addItem(QLatin1Char('[') + name + QLatin1Char(']'), name);
+    widenPopup(m_variables);
     m_dataset->clear();
     m_dataset->addItem(QString());
     m_dataset->addItems(datasets);
+    widenPopup(m_dataset);
     Refill();
 }
 
@@ -703,6 +712,7 @@ void ReportDesignProperties::Refill()
             child = m_childBand->count() - 1;
         }
         m_childBand->setCurrentIndex(child);
+        widenPopup(m_childBand);
         const bool data = b->BandType == btMasterData || b->BandType == btDetailData ||
                           b->BandType == btSubDetailData || b->BandType == btCrossData;
         m_dataset->setEnabled(data);
