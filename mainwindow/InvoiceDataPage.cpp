@@ -19,6 +19,8 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 
+#include <algorithm>
+
 InvoiceDataPage::InvoiceDataPage(TFormMain& main, QWidget* parent)
     : QWidget(parent), m_main(main), m_ui(std::make_unique<Ui::InvoiceDataPage>()),
       m_visitModel(new TRuvoListModel({UiText("Index"), UiText("ID"), UiText("Pvm"), UiText("Asiakas"), UiText("Syy"),
@@ -37,6 +39,7 @@ InvoiceDataPage::InvoiceDataPage(TFormMain& main, QWidget* parent)
         visits->setColumnWidth(column, widths[column]);
     visits->header()->setStretchLastSection(true);
     visits->installEventFilter(this);
+    visits->viewport()->installEventFilter(this);
     bindControls();
 }
 
@@ -199,6 +202,16 @@ void InvoiceDataPage::ButtonDeleteInvoiceClick()
 
 bool InvoiceDataPage::eventFilter(QObject* watched, QEvent* event)
 {
+    QTreeView* visits = m_ui->ListViewInvoiceVisits;
+    // The set widths while they fit; the client and the reason give way, so the amounts and the deleted mark
+    // stay in view.
+    if (watched == visits->viewport() && event->type() == QEvent::Resize) {
+        const int mark = visits->fontMetrics().horizontalAdvance(RS(rsdeleted)) + 12;
+        const int room = visits->viewport()->width() - visits->columnWidth(2) - 80 - 80 - mark;
+        const int client = std::clamp(room * 4 / 9, 100, 200);
+        visits->setColumnWidth(3, client);
+        visits->setColumnWidth(4, std::clamp(room - client, 80, 250));
+    }
     if (watched == m_ui->ListViewInvoiceVisits && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

@@ -175,6 +175,10 @@ void TestInvoicePages::invoiceForADependentBillsTheGuardian()
     QCOMPARE(listColumn("ListViewInvoiceVisits", 4), (QStringList{"Polvi", "Niska", "Selkä"}));
     QCOMPARE(listColumn("ListViewInvoiceVisits", 3), (QStringList{"Lapsi, Lotta", "Lapsi, Leo", "Huoltaja, Hanna"}));
     QCOMPARE(listColumn("ListViewInvoiceVisits", 5), (QStringList{"50", "45", "60"}));
+    // At the default window size the amounts are in sight without scrolling.
+    auto* visits = w<QTreeView>("ListViewInvoiceVisits");
+    QCOMPARE(m_form->size(), QSize(800, 600));
+    QVERIFY(visits->viewport()->rect().contains(visits->visualRect(visits->model()->index(0, 6))));
     // 155,99 to pay; the page shows whole euros.
     QCOMPARE(w<QLineEdit>("EditInvoiceSum")->text(), QStringLiteral("155,00"));
     QCOMPARE(w<QLabel>("LabelTitle")->text(), QStringLiteral("Laskun tiedot - Huoltaja, Hanna"));
