@@ -624,6 +624,11 @@ protected:
 
 } // namespace
 
+int RoomBesideDeletedMark(const QAbstractItemView* view, int fixedColumns)
+{
+    return view->viewport()->width() - fixedColumns - (view->fontMetrics().horizontalAdvance(RS(rsdeleted)) + 12);
+}
+
 void SelectFocusedRowOnFirstKey(QAbstractItemView* view)
 {
     view->installEventFilter(new SelectFocusedRowFilter(view));

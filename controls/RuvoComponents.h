@@ -201,6 +201,10 @@ private:
 // (arrows, Home, End, page keys) selects the row the focus stands on instead of moving past it.
 void SelectFocusedRowOnFirstKey(QAbstractItemView* view);
 
+// The width a list's view has left beside columns of the given total width and a last column wide enough for the
+// deleted mark ("poistettu"): what the columns that give way at small window sizes may take.
+int RoomBesideDeletedMark(const QAbstractItemView* view, int fixedColumns);
+
 // In a list that holds one selected row, Ctrl+click and Ctrl+Space would take the selection off the highlighted
 // row and leave Enter with nothing to open. Installed on the application, this makes them plain clicks and keys
 // in every such list.

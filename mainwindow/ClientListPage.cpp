@@ -5,6 +5,7 @@
 #include "app/UserDialogs.h"
 #include "clients/ClientExportUnit.h"
 #include "clients/ClientUnit.h"
+#include "controls/RuvoComponents.h"
 #include "mainwindow/ClientDataPage.h"
 #include "mainwindow/Forms.h"
 #include "mainwindow/MainForm.h"
@@ -259,9 +260,8 @@ void ClientListPage::fitColumns()
 {
     // The set widths while they fit; the always empty column gives way first, so the deleted mark stays in view.
     QTreeView* list = m_ui->ListViewClients;
-    const int mark = list->fontMetrics().horizontalAdvance(RS(rsdeleted)) + 12;
-    const int room = list->viewport()->width() - (250 + 150 + 150) - mark;
-    list->setColumnWidth(5, std::clamp(room, list->header()->minimumSectionSize(), 100));
+    list->setColumnWidth(
+        5, std::clamp(RoomBesideDeletedMark(list, 250 + 150 + 150), list->header()->minimumSectionSize(), 100));
 }
 
 bool ClientListPage::eventFilter(QObject* watched, QEvent* event)

@@ -4,6 +4,7 @@
 #include "app/UiText.h"
 #include "app/UserDialogs.h"
 #include "clients/ClientUnit.h"
+#include "controls/RuvoComponents.h"
 #include "controls/RuvoListModel.h"
 #include "invoicing/InvoiceRules.h"
 #include "invoicing/InvoiceUnit.h"
@@ -206,8 +207,7 @@ bool InvoiceDataPage::eventFilter(QObject* watched, QEvent* event)
     // The set widths while they fit; the client and the reason give way, so the amounts and the deleted mark
     // stay in view.
     if (watched == visits->viewport() && event->type() == QEvent::Resize) {
-        const int mark = visits->fontMetrics().horizontalAdvance(RS(rsdeleted)) + 12;
-        const int room = visits->viewport()->width() - visits->columnWidth(2) - 80 - 80 - mark;
+        const int room = RoomBesideDeletedMark(visits, visits->columnWidth(2) + 80 + 80);
         const int client = std::clamp(room * 4 / 9, 100, 200);
         visits->setColumnWidth(3, client);
         visits->setColumnWidth(4, std::clamp(room - client, 80, 250));

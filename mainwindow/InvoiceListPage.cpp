@@ -2,6 +2,7 @@
 
 #include "app/ResourceStrings.h"
 #include "app/UiText.h"
+#include "controls/RuvoComponents.h"
 #include "invoicing/InvoiceUnit.h"
 #include "mainwindow/InvoiceDataPage.h"
 #include "mainwindow/MainForm.h"
@@ -207,9 +208,7 @@ bool InvoiceListPage::eventFilter(QObject* watched, QEvent* event)
     }
     // The set widths while they fit; the name gives way first, so the deleted mark stays in view.
     if (watched == list->viewport() && event->type() == QEvent::Resize) {
-        const int mark = list->fontMetrics().horizontalAdvance(RS(rsdeleted)) + 12;
-        const int room = list->viewport()->width() - (110 + 120 + 150) - mark;
-        list->setColumnWidth(2, std::clamp(room, 120, 250));
+        list->setColumnWidth(2, std::clamp(RoomBesideDeletedMark(list, 110 + 120 + 150), 120, 250));
     }
     // A right click selects the row under the pointer before the menu opens.
     if (watched == list->viewport() && event->type() == QEvent::MouseButtonPress &&

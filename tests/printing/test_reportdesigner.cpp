@@ -105,6 +105,25 @@ QWidget* viewport(TReportDesigner& designer)
     return designer.Canvas()->viewport();
 }
 
+// Opens the small template and shows the designer; false when its window did not become active.
+bool openSmall(TReportDesigner& designer)
+{
+    designer.Open(SaveReportTemplate(smallTemplate()), invoiceBinding());
+    designer.show();
+    return QTest::qWaitForWindowActive(&designer);
+}
+
+// The texts the report printed on its first sheet.
+QStringList printedTexts(const Report& report)
+{
+    QStringList printed;
+    for (const ReportDrawItem& item : report.Prepared().Pages.front().Items) {
+        if (item.Kind == ReportDrawItem::TextItem)
+            printed << item.Text;
+    }
+    return printed;
+}
+
 } // namespace
 
 class TestReportDesigner : public QObject
@@ -278,11 +297,7 @@ void TestReportDesigner::editAndSave()
     // The engine prints what was made.
     FillSampleReport(report, invoiceBinding());
     QVERIFY(report.PrepareReport());
-    QStringList printed;
-    for (const ReportDrawItem& item : report.Prepared().Pages.front().Items) {
-        if (item.Kind == ReportDrawItem::TextItem)
-            printed << item.Text;
-    }
+    const QStringList printed = printedTexts(report);
     QVERIFY2(printed.contains(QStringLiteral("Lasku nro 1001")), qPrintable(printed.join(QLatin1Char('|'))));
     QCOMPARE(printed.count(QStringLiteral("Rivi Hoito")), 3); // three sample items in each item band
     QCOMPARE(printed.count(QStringLiteral("Hoito")), 3);
@@ -424,9 +439,7 @@ void TestReportDesigner::pictureFromFile()
 void TestReportDesigner::datasetChoice()
 {
     TReportDesigner designer;
-    designer.Open(SaveReportTemplate(smallTemplate()), invoiceBinding());
-    designer.show();
-    QVERIFY(QTest::qWaitForWindowActive(&designer));
+    QVERIFY(openSmall(designer));
     ReportDesignDocument& document = designer.Document();
     auto* dataset = child<QComboBox>(&designer, "ComboBoxDataset");
     QStringList offered;
@@ -461,9 +474,7 @@ void TestReportDesigner::datasetChoice()
 void TestReportDesigner::keyboardOnly()
 {
     TReportDesigner designer;
-    designer.Open(SaveReportTemplate(smallTemplate()), invoiceBinding());
-    designer.show();
-    QVERIFY(QTest::qWaitForWindowActive(&designer));
+    QVERIFY(openSmall(designer));
     ReportDesignDocument& document = designer.Document();
     QWidget* canvas = designer.Canvas();
     QCOMPARE(QApplication::focusWidget(), canvas);
@@ -502,9 +513,7 @@ void TestReportDesigner::keyboardOnly()
 void TestReportDesigner::selectArrangeCopy()
 {
     TReportDesigner designer;
-    designer.Open(SaveReportTemplate(smallTemplate()), invoiceBinding());
-    designer.show();
-    QVERIFY(QTest::qWaitForWindowActive(&designer));
+    QVERIFY(openSmall(designer));
     ReportDesignDocument& document = designer.Document();
 
     // A rubber band over both texts, from a free spot of the page.
@@ -607,9 +616,7 @@ void TestReportDesigner::bandEdits()
 void TestReportDesigner::resizeByMouse()
 {
     TReportDesigner designer;
-    designer.Open(SaveReportTemplate(smallTemplate()), invoiceBinding());
-    designer.show();
-    QVERIFY(QTest::qWaitForWindowActive(&designer));
+    QVERIFY(openSmall(designer));
     designer.Canvas()->SetSnapToGrid(false);
     ReportDesignDocument& document = designer.Document();
 
@@ -684,9 +691,7 @@ void TestReportDesigner::propertyFields()
     if (input.startsWith(QLatin1Char('#')))
         dialogs.script.colors.push_back(QColor(input));
     TReportDesigner designer;
-    designer.Open(SaveReportTemplate(smallTemplate()), invoiceBinding());
-    designer.show();
-    QVERIFY(QTest::qWaitForWindowActive(&designer));
+    QVERIFY(openSmall(designer));
     ReportDesignDocument& document = designer.Document();
     document.SetSelection({1});
     // The field as the saved template has it.
@@ -732,11 +737,7 @@ void TestReportDesigner::preview()
     FillSampleReport(sample, binding);
     QVERIFY(sample.PrepareReport());
     QCOMPARE(sample.Prepared().Pages.size(), size_t(1));
-    QStringList printed;
-    for (const ReportDrawItem& item : sample.Prepared().Pages.front().Items) {
-        if (item.Kind == ReportDrawItem::TextItem)
-            printed << item.Text;
-    }
+    const QStringList printed = printedTexts(sample);
     QCOMPARE(printed.count(QStringLiteral("Hoito")), 3);
     QVERIFY(printed.contains(QStringLiteral("1001")));
     QVERIFY(printed.contains(QStringLiteral("InvoiceName"))); // no sample value: its name
@@ -856,9 +857,7 @@ void TestReportDesigner::pendingEditKept()
     ScriptedDialogs dialogs;
     dialogs.script.choices.push_back(UserDialogs::Answer::Yes);
     TReportDesigner designer;
-    designer.Open(SaveReportTemplate(smallTemplate()), invoiceBinding());
-    designer.show();
-    QVERIFY(QTest::qWaitForWindowActive(&designer));
+    QVERIFY(openSmall(designer));
     designer.Document().SetSelection(selected < 0 ? std::vector<int>{} : std::vector<int>{selected});
     QWidget* w = designer.findChild<QWidget*>(widget);
     QVERIFY(w && w->isVisible() && w->isEnabled());
@@ -915,9 +914,7 @@ void TestReportDesigner::clearedPictureStaysCleared()
 void TestReportDesigner::severalTextsSelected()
 {
     TReportDesigner designer;
-    designer.Open(SaveReportTemplate(smallTemplate()), invoiceBinding());
-    designer.show();
-    QVERIFY(QTest::qWaitForWindowActive(&designer));
+    QVERIFY(openSmall(designer));
     ReportDesignDocument& document = designer.Document();
     document.SetSelection({1, 3});
     auto* text = child<QPlainTextEdit>(&designer, "EditText");
@@ -945,9 +942,7 @@ void TestReportDesigner::severalTextsSelected()
 void TestReportDesigner::childBand()
 {
     TReportDesigner designer;
-    designer.Open(SaveReportTemplate(smallTemplate()), invoiceBinding());
-    designer.show();
-    QVERIFY(QTest::qWaitForWindowActive(&designer));
+    QVERIFY(openSmall(designer));
     ReportDesignDocument& document = designer.Document();
 
     // Added under the invoice band, a child band becomes its child and prints after it.
@@ -968,11 +963,7 @@ void TestReportDesigner::childBand()
     report.LoadFromText(designer.SavedText());
     FillSampleReport(report, invoiceBinding());
     QVERIFY(report.PrepareReport());
-    QStringList printed;
-    for (const ReportDrawItem& item : report.Prepared().Pages.front().Items) {
-        if (item.Kind == ReportDrawItem::TextItem)
-            printed << item.Text;
-    }
+    const QStringList printed = printedTexts(report);
     QCOMPARE(printed.count(QStringLiteral("Lapsi")), 1);
 
     // The panel offers the page's child bands; "(ei)" unlinks it.
@@ -1006,9 +997,7 @@ void TestReportDesigner::saveHandlerRefuses()
     ScriptedDialogs dialogs;
     dialogs.script.choices.push_back(UserDialogs::Answer::Yes);
     TReportDesigner designer;
-    designer.Open(SaveReportTemplate(smallTemplate()), invoiceBinding());
-    designer.show();
-    QVERIFY(QTest::qWaitForWindowActive(&designer));
+    QVERIFY(openSmall(designer));
     bool accept = false;
     QStringList stored;
     designer.SetSaveHandler([&](const QString& text) {
