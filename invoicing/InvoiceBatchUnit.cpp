@@ -25,6 +25,8 @@ enum GridColumn : int
 };
 
 constexpr int kEditableColumns = 3;
+// On a row's result cell: the row came from a file line that is no payment, and is not marked until edited.
+constexpr int kRefusedRole = Qt::UserRole + 1;
 
 // Cells are edited in a Ruvo edit, so that a pasted text stays on one line.
 class CellDelegate final : public QStyledItemDelegate
@@ -62,6 +64,13 @@ void TInvoiceBatchForm::FormCreate()
     grid->installEventFilter(this);
     appendRows(QList<TPaymentRow>(5));
 
+    // A refused row that the user corrects is theirs to mark.
+    connect(grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (m_filling || item->column() >= kEditableColumns)
+            return;
+        if (QTableWidgetItem* result = m_ui->StringGrid->item(item->row(), gcResult))
+            result->setData(kRefusedRole, false);
+    });
     connect(m_ui->ButtonAddRows, &QPushButton::clicked, this, &TInvoiceBatchForm::ButtonAddRowsClick);
     connect(m_ui->ButtonCSV, &QPushButton::clicked, this, &TInvoiceBatchForm::ButtonCSVClick);
     connect(m_ui->ButtonMarkAsPaid, &QPushButton::clicked, this, &TInvoiceBatchForm::ButtonMarkAsPaidClick);
@@ -100,6 +109,7 @@ void TInvoiceBatchForm::appendRows(const QList<TPaymentRow>& rows)
 {
     QTableWidget* grid = m_ui->StringGrid;
     const int first = grid->rowCount();
+    const FlagScope filling(m_filling);
     grid->setUpdatesEnabled(false);
     grid->setRowCount(first + int(rows.size()));
     for (int i = 0; i < rows.size(); ++i) {
@@ -109,6 +119,7 @@ void TInvoiceBatchForm::appendRows(const QList<TPaymentRow>& rows)
         grid->setItem(first + i, gcReference, new QTableWidgetItem(row.Reference));
         auto* result = new QTableWidgetItem(row.Result);
         result->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        result->setData(kRefusedRole, row.Refused);
         grid->setItem(first + i, gcResult, result);
     }
     grid->setUpdatesEnabled(true);
@@ -119,8 +130,11 @@ QList<TPaymentRow> TInvoiceBatchForm::Rows() const
     QList<TPaymentRow> rows;
     const int count = m_ui->StringGrid->rowCount();
     rows.reserve(count);
-    for (int i = 0; i < count; ++i)
-        rows.append({cellText(i, gcDate), cellText(i, gcAmount), cellText(i, gcReference), cellText(i, gcResult)});
+    for (int i = 0; i < count; ++i) {
+        const QTableWidgetItem* result = m_ui->StringGrid->item(i, gcResult);
+        rows.append({cellText(i, gcDate), cellText(i, gcAmount), cellText(i, gcReference), cellText(i, gcResult),
+                     result && result->data(kRefusedRole).toBool()});
+    }
     return rows;
 }
 
@@ -187,8 +201,11 @@ void TInvoiceBatchForm::ButtonMarkAsPaidClick()
     if (focused)
         focused->setFocus();
     grid->setUpdatesEnabled(false);
-    for (int i = 0; i < rows.size() && i < grid->rowCount(); ++i)
-        setCellText(i, gcResult, rows.at(i).Result);
+    {
+        const FlagScope filling(m_filling);
+        for (int i = 0; i < rows.size() && i < grid->rowCount(); ++i)
+            setCellText(i, gcResult, rows.at(i).Result);
+    }
     grid->setUpdatesEnabled(true);
     if (!failure.isEmpty())
         UserDialogs::Error(this, RS(rserrordlgtitle), failure);

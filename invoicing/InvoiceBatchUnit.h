@@ -51,4 +51,6 @@ private:
     TRuvoDatabase* m_database = nullptr;
     TRuvoSettings* m_settings = nullptr;
     QString m_directory;
+    // Set while the program fills cells, so that only the user's edits clear a row's refusal.
+    bool m_filling = false;
 };

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -149,26 +150,56 @@ QString NormalizeReferenceNumber(const QString& text)
     return reference.mid(zeros);
 }
 
-bool PaymentAmountToCents(const QString& text, int& cents)
+bool BankAmountToCents(const QString& text, int& cents)
 {
-    const QLocale locale;
-    QString digits = text.trimmed();
-    const QString group = locale.groupSeparator();
-    if (!group.isEmpty())
-        digits.remove(group);
-    // Where the group separator is a space, amounts are written with any of the spaces.
-    if (group.size() == 1 && group.at(0).isSpace())
-        digits.removeIf([](QChar c) { return c.isSpace(); });
-    const QString decimal = locale.decimalPoint();
-    if (!decimal.isEmpty() && digits.contains(decimal))
-        digits.remove(decimal);
-    else
-        digits += QLatin1String("00");
-    bool ok = false;
-    const int value = digits.toInt(&ok, 10);
-    if (ok)
-        cents = value;
-    return ok;
+    const QString amount = text.trimmed();
+    qsizetype at = 0;
+    bool negative = false;
+    if (at < amount.size() && (amount.at(at) == u'+' || amount.at(at) == u'-')) {
+        negative = amount.at(at) == u'-';
+        ++at;
+    }
+    auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    auto isGroupSeparator = [](QChar c) { return c == u'.' || c == u' ' || c == u'\u00a0' || c == u'\u202f'; };
+
+    // Whole euros: digits, or groups of three after the first with one kind of separator between them.
+    qint64 euros = 0;
+    int digits = 0;
+    int groupDigits = 0;
+    QChar separator;
+    for (; at < amount.size() && amount.at(at) != u','; ++at) {
+        const QChar c = amount.at(at);
+        if (isDigit(c)) {
+            if (++digits > 12)
+                return false;
+            euros = euros * 10 + c.digitValue();
+            ++groupDigits;
+            continue;
+        }
+        if (!isGroupSeparator(c) || groupDigits == 0 || (!separator.isNull() && (c != separator || groupDigits != 3)) ||
+            (separator.isNull() && groupDigits > 3))
+            return false;
+        separator = c;
+        groupDigits = 0;
+    }
+    if (digits == 0 || (!separator.isNull() && groupDigits != 3))
+        return false;
+
+    qint64 value = euros * 100;
+    if (at < amount.size()) {
+        // The decimal comma and at least one decimal; past the cents only zeros.
+        const QString decimals = amount.mid(at + 1);
+        if (decimals.isEmpty() || !std::all_of(decimals.begin(), decimals.end(), isDigit))
+            return false;
+        for (qsizetype i = 2; i < decimals.size(); ++i)
+            if (decimals.at(i) != u'0')
+                return false;
+        value += decimals.at(0).digitValue() * 10 + (decimals.size() > 1 ? decimals.at(1).digitValue() : 0);
+    }
+    if (value > std::numeric_limits<int>::max())
+        return false;
+    cents = int(negative ? -value : value);
+    return true;
 }
 
 QChar ImportDateSeparator(const QString& format)
@@ -244,7 +275,6 @@ QList<TPaymentRow> ParsePaymentLines(const QStringList& lines, const TPaymentFil
     // A column before the first one is in no line.
     if (std::min({dateIndex, paymentIndex, referenceIndex}) < 0)
         return rows;
-    const int highest = std::max({dateIndex, paymentIndex, referenceIndex});
     const QChar separator = ImportDateSeparator(format.DateFormat);
     TRuvoStringList fields;
     fields.Delimiter = format.ColumnDelimiter;
@@ -256,19 +286,66 @@ QList<TPaymentRow> ParsePaymentLines(const QStringList& lines, const TPaymentFil
     const qsizetype first = std::max(0, format.SkippedRows);
     if (fields.QuoteChar.isNull() && first < lines.size() && lines.at(first).startsWith(QLatin1Char('"')))
         fields.QuoteChar = QLatin1Char('"');
+
+    // The lines with a payment date, split; the rest (titles, sums, blank lines) is no payment.
+    struct DatedLine
+    {
+        TDateTime date;
+        QStringList fields;
+    };
+    std::vector<DatedLine> dated;
+    QHash<qsizetype, int> countLines;
     for (qsizetype i = first; i < lines.size(); ++i) {
         fields.ParseDelimited(lines.at(i));
-        if (fields.size() <= highest)
+        if (fields.size() <= dateIndex)
             continue;
         const TDateTime date = ParseImportDate(fields.at(dateIndex).trimmed(), format.DateFormat, separator);
         if (!IsValidDate(date))
             continue;
-        const QString amount = fields.at(paymentIndex).trimmed();
-        const QString reference = NormalizeReferenceNumber(fields.at(referenceIndex));
+        ++countLines[fields.size()];
+        dated.push_back({date, fields});
+    }
+    // A line with a column more or less has its texts in other columns than the rest: its reference could be
+    // another line's message. The header's count holds when some line has it, else the most common count.
+    qsizetype expected = -1;
+    if (first > 0 && first <= lines.size()) {
+        fields.ParseDelimited(lines.at(first - 1));
+        if (countLines.contains(fields.size()))
+            expected = fields.size();
+    }
+    if (expected < 0) {
+        int most = 0;
+        for (auto it = countLines.constBegin(); it != countLines.constEnd(); ++it)
+            if (it.value() > most || (it.value() == most && it.key() > expected)) {
+                most = it.value();
+                expected = it.key();
+            }
+    }
+
+    for (const DatedLine& line : dated) {
+        auto field = [&](int index) { return index < line.fields.size() ? line.fields.at(index) : QString(); };
+        const QString amount = field(paymentIndex).trimmed();
+        const QString reference = NormalizeReferenceNumber(field(referenceIndex));
+        TPaymentRow row{DateToText(line.date), amount, reference, QString(), false};
+        if (line.fields.size() != expected) {
+            row.Refused = true;
+            row.Result =
+                RSFormat(rsimportcolumncount, {QString::number(line.fields.size()), QString::number(expected)});
+            rows.append(row);
+            continue;
+        }
         // Outgoing payments are no invoice's payment.
         if (amount.startsWith(QLatin1Char('-')) || reference.isEmpty())
             continue;
-        rows.append({DateToText(date), amount, reference, QString()});
+        int cents = 0;
+        if (amount.isEmpty()) {
+            row.Refused = true;
+            row.Result = RS(rsinvoiceamountmissing);
+        } else if (!BankAmountToCents(amount, cents)) {
+            row.Refused = true;
+            row.Result = RS(rsinvoiceamountinvalid);
+        }
+        rows.append(row);
     }
     return rows;
 }
@@ -326,11 +403,12 @@ void MarkPaymentsAsPaid(TRuvoDatabase& database, QList<TPaymentRow>& rows,
     }
     QHash<QString, QList<FoundInvoice>> invoices = findInvoices(database, references);
 
-    // The rows marked in the open batch, with their results from before, to put back when the batch fails.
-    QList<std::pair<qsizetype, QString>> marked;
+    // The rows marked in the open batch: when the batch fails, none of them is stored.
+    QList<qsizetype> marked;
+    qsizetype i = 0;
     try {
         MarkingBatch batch(database);
-        for (qsizetype i = 0; i < rows.size(); ++i) {
+        for (; i < rows.size(); ++i) {
             if (i > 0 && i % kRowsPerBatch == 0) {
                 batch.Commit();
                 marked.clear();
@@ -339,7 +417,7 @@ void MarkPaymentsAsPaid(TRuvoDatabase& database, QList<TPaymentRow>& rows,
             }
             TPaymentRow& row = rows[i];
             const QString reference = NormalizeReferenceNumber(row.Reference);
-            if (reference.isEmpty())
+            if (reference.isEmpty() || row.Refused)
                 continue;
             TDateTime paidDate = NullDate;
             const QString dateText = row.Date.trimmed();
@@ -368,29 +446,36 @@ void MarkPaymentsAsPaid(TRuvoDatabase& database, QList<TPaymentRow>& rows,
                 row.Result = RSFormat(rsinvoiceinwrongstate, {InvoiceStatusText(match.status)});
                 continue;
             }
+            // No amount is no payment: a refund, or a bank's separate column for money going out.
+            const QString amountText = row.Amount.trimmed();
+            if (amountText.isEmpty()) {
+                row.Result = RS(rsinvoiceamountmissing);
+                continue;
+            }
+            int cents = 0;
+            if (!BankAmountToCents(amountText, cents)) {
+                row.Result = RS(rsinvoiceamountinvalid);
+                continue;
+            }
             batch.BeforeWrite();
             TInvoice invoice(database, match.id);
-            const QString amountText = row.Amount.trimmed();
-            if (!amountText.isEmpty()) {
-                int cents = 0;
-                if (!PaymentAmountToCents(amountText, cents)) {
-                    row.Result = RS(rsinvoiceamountinvalid);
-                    continue;
-                }
-                if (qint64(cents) != qint64(invoice.TotalPayment(apGross)) + invoice.OverdueFees()) {
-                    row.Result = RS(rsinvoiceamountdoesnotmatch);
-                    continue;
-                }
+            if (qint64(cents) != qint64(invoice.TotalPayment(apGross)) + invoice.OverdueFees()) {
+                row.Result = RS(rsinvoiceamountdoesnotmatch);
+                continue;
             }
-            marked.append({i, row.Result});
+            marked.append(i);
             row.Result = RS(rsinvoicemarkedaspaid);
             MarkInvoicePaid(invoice, paidDate);
             match.status = isPaid;
         }
         batch.Commit();
     } catch (...) {
-        for (const auto& [index, result] : marked)
-            rows[index].Result = result;
+        // Neither the rows of the failed batch nor the rows not reached may show a result that is not so.
+        for (const qsizetype index : marked)
+            rows[index].Result = RS(rspaymentnotstored);
+        for (; i < rows.size(); ++i)
+            if (!rows[i].Refused && !NormalizeReferenceNumber(rows[i].Reference).isEmpty())
+                rows[i].Result = RS(rspaymentnotstored);
         throw;
     }
     if (progress)

@@ -20,6 +20,8 @@ struct TPaymentRow
     QString Amount;
     QString Reference;
     QString Result;
+    // A file line that could not be read as a payment: shown with its Result and never marked.
+    bool Refused = false;
 };
 
 // The layout of a bank statement file, as the import settings give it.
@@ -40,10 +42,10 @@ TPaymentFileFormat PaymentFileFormat(TRuvoSettings& settings);
 
 // Spaces and leading zeros removed; empty when there is no reference.
 QString NormalizeReferenceNumber(const QString& text);
-// An amount in the user's locale, in cents: thousand separators dropped; with the decimal separator the digits after
-// it are taken as they are ("45,50" is 4550, "45,5" is 455), without it the text is whole euros. False when the
-// text is no number.
-bool PaymentAmountToCents(const QString& text, int& cents);
+// An amount as Finnish bank statements write it, in cents, whatever the user's locale: an optional sign, whole
+// euros with a dot, space or no-break space between groups of three digits, and a decimal comma with at most two
+// decimals (more only when they are zeros): "+1 250,5" is 125050. False for anything else, an empty text included.
+bool BankAmountToCents(const QString& text, int& cents);
 // The separator of a date format such as "d.m.y": the first character from the second on that is not d, m or y.
 QChar ImportDateSeparator(const QString& format);
 // A date written in the order of the format's d, m and y with the separator; two-digit years fall within 50 years
@@ -52,16 +54,19 @@ TDateTime ParseImportDate(const QString& text, const QString& format, QChar sepa
 // A date in the user's short date form, as the window shows the dates of a loaded file.
 TDateTime ParsePaymentDate(const QString& text);
 
-// The payment rows of a bank statement's lines: the skipped rows and every line without the columns or with a date
-// that does not read are left out, and so are outgoing payments and lines without a reference number.
+// The payment rows of a bank statement's lines. The skipped rows, lines without a date that reads, outgoing payments
+// and lines without a reference number are left out. A line whose column count differs from the header's (or, where
+// no data line has the header's count, from the most common count), and a line whose amount is empty or no amount,
+// is kept refused, its Result telling why.
 QList<TPaymentRow> ParsePaymentLines(const QStringList& lines, const TPaymentFileFormat& format);
 // The lines of a text file in UTF-8 (with or without a byte-order mark), UTF-16 with a byte-order mark, or else
 // Windows-1252. A file that cannot be read raises ERuvoError with a Finnish message.
 QStringList ReadTextFileLines(const QString& path);
 QList<TPaymentRow> ReadPaymentFile(const QString& path, const TPaymentFileFormat& format);
 
-// Marks the invoice of every row paid when the row's reference finds exactly one open invoice and its amount, when
-// given, is the invoice's total with overdue fees. Each row's Result tells what happened; a row without a reference
-// keeps its Result. progress(rows done) is called between stored batches, with nothing of the marking unstored.
+// Marks the invoice of every row paid when the row's reference finds exactly one open invoice and its amount is the
+// invoice's total with overdue fees; a row without an amount marks nothing. Each row's Result tells what happened;
+// a row without a reference and a refused row keep theirs. When storing fails, every row not stored says so.
+// progress(rows done) is called between stored batches, with nothing of the marking unstored.
 void MarkPaymentsAsPaid(TRuvoDatabase& database, QList<TPaymentRow>& rows,
                         const std::function<void(int done)>& progress = {});

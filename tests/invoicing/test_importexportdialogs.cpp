@@ -172,6 +172,7 @@ void TestImportExportDialogs::batchLoadMarkCopy()
     addInvoice(1002, isFirstReminder, 6720);
     addInvoice(1003, isSent, 125000);
     addInvoice(1004, isAnnulled, 5500);
+    const int corrected = addInvoice(1005, isSent, 5500);
     TRuvoSettings settings(*m_db);
     TInvoiceBatchForm form(m_owner.get());
     m_dialogs->script.fileNames.push_back(testDataPath(QStringLiteral("payments/statement-op-style.csv")));
@@ -190,26 +191,35 @@ void TestImportExportDialogs::batchLoadMarkCopy()
     });
     form.Execute(*m_db, settings);
     QCOMPARE(m_dialogs->script.shown.value(0), QStringLiteral("Avaa tiedosto"));
+    // The short line is shown, refused, with what it has.
     QCOMPARE(loaded, (QStringList{"2.1.2025|+45,00|1010015", "3.1.2025|+67,20|1010028", "8.1.2025|+1 250,00|1010031",
-                                  "9.1.2025|+55,00|1010044"}));
-    QCOMPARE(marked, (QStringList{"Merkitty maksetuksi", "Merkitty maksetuksi", "Merkitty maksetuksi",
-                                  "Lasku väärässä tilassa (Mitätöity)"}));
+                                  "9.1.2025|+55,00|1010044", "10.1.2025|+55,00|"}));
+    QCOMPARE(marked,
+             (QStringList{"Merkitty maksetuksi", "Merkitty maksetuksi", "Merkitty maksetuksi",
+                          "Lasku väärässä tilassa (Mitätöity)", "Rivillä on 6 saraketta, tiedoston riveillä 10"}));
     QCOMPARE(TInvoice(*m_db, first).PaidDate(), EncodeDate(2025, 1, 2));
     QCOMPARE(QGuiApplication::clipboard()->text(),
              QStringLiteral("Maksupäivä\tMaksu\tViitenumero\tTulos\n"
                             "2.1.2025\t+45,00\t1010015\tMerkitty maksetuksi\n"
                             "3.1.2025\t+67,20\t1010028\tMerkitty maksetuksi\n"
                             "8.1.2025\t+1 250,00\t1010031\tMerkitty maksetuksi\n"
-                            "9.1.2025\t+55,00\t1010044\tLasku väärässä tilassa (Mitätöity)\n"));
+                            "9.1.2025\t+55,00\t1010044\tLasku väärässä tilassa (Mitätöity)\n"
+                            "10.1.2025\t+55,00\t\tRivillä on 6 saraketta, tiedoston riveillä 10\n"));
+    QCOMPARE(TInvoice(*m_db, corrected).Status(), int(isSent));
 
-    // The rows stay for the next opening; marking them again finds the invoices paid.
+    // The rows stay for the next opening; marking them again finds the invoices paid. The refused row, once the
+    // user has given it its reference, is marked like a typed one.
     whenModal([&](QWidget* modal) {
+        auto* grid = child<QTableWidget>(modal, "StringGrid");
+        grid->item(4, 2)->setText(MakeReferenceNumber(1005));
         child<QPushButton>(modal, "ButtonMarkAsPaid")->click();
-        marked = column(child<QTableWidget>(modal, "StringGrid"), 3);
+        marked = column(grid, 3);
         QTest::keyClick(modal, Qt::Key_Escape);
     });
     form.Execute(*m_db, settings);
     QCOMPARE(marked.value(0), QStringLiteral("Merkitty maksetuksi aiemmin"));
+    QCOMPARE(marked.value(4), QStringLiteral("Merkitty maksetuksi"));
+    QCOMPARE(TInvoice(*m_db, corrected).Status(), int(isPaid));
 }
 
 void TestImportExportDialogs::batchByKeyboard()

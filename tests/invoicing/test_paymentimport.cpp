@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QLocale>
 
 namespace {
@@ -59,6 +60,8 @@ private slots:
     void lineLayouts_data();
     void lineLayouts();
     void unreadableFile();
+    void statementLines_data();
+    void statementLines();
     void everyResult();
     void failedBatchClaimsNoMark();
     void tenThousandRows();
@@ -149,14 +152,29 @@ void TestPaymentImport::amounts_data()
     QTest::addColumn<int>("cents");
     QTest::newRow("whole euros") << "45" << true << 4500;
     QTest::newRow("two decimals") << "45,50" << true << 4550;
-    QTest::newRow("one decimal is taken as cents") << "45,5" << true << 455;
-    QTest::newRow("statement's plus sign") << "+45,00" << true << 4500;
+    QTest::newRow("one decimal is tenths") << "45,5" << true << 4550;
+    QTest::newRow("statement's plus sign") << "+45,5" << true << 4550;
+    QTest::newRow("zeros past the cents") << "+72,000" << true << 7200;
+    QTest::newRow("a third decimal") << "72,005" << false << 0;
+    QTest::newRow("two decimal commas") << "+4,5,00" << false << 0;
+    QTest::newRow("comma without decimals") << "45," << false << 0;
     QTest::newRow("thousands with a space") << "1 250,00" << true << 125000;
     QTest::newRow("thousands with a no-break space") << QString::fromUtf16(u"1\u00a0250,00") << true << 125000;
+    QTest::newRow("thousands with a narrow no-break space") << QString::fromUtf16(u"1\u202f250,00") << true << 125000;
+    QTest::newRow("thousands with a dot") << "1.250,00" << true << 125000;
+    QTest::newRow("millions") << "1.250.000,00" << true << 125000000;
+    QTest::newRow("a group of two") << "1.25,00" << false << 0;
+    QTest::newRow("a group of four") << "1 2500,00" << false << 0;
+    QTest::newRow("mixed separators") << "1.250 000,00" << false << 0;
+    QTest::newRow("a leading group of four") << "1250.000,00" << false << 0;
+    QTest::newRow("a point is no decimal separator") << "45.50" << false << 0;
     QTest::newRow("outgoing") << "-45,00" << true << -4500;
-    QTest::newRow("point is no decimal separator here") << "45.00" << false << 0;
+    QTest::newRow("two signs") << "++45" << false << 0;
+    QTest::newRow("a sign alone") << "+" << false << 0;
     QTest::newRow("currency sign") << "45,00 €" << false << 0;
     QTest::newRow("text") << "neljäkymmentä" << false << 0;
+    QTest::newRow("empty") << "" << false << 0;
+    QTest::newRow("blank") << "   " << false << 0;
     QTest::newRow("too large") << "99999999999" << false << 0;
 }
 
@@ -165,10 +183,17 @@ void TestPaymentImport::amounts()
     QFETCH(QString, text);
     QFETCH(bool, ok);
     QFETCH(int, cents);
-    int value = 0;
-    QCOMPARE(PaymentAmountToCents(text, value), ok);
-    if (ok)
-        QCOMPARE(value, cents);
+    // The file's format whatever the desktop's.
+    for (const QLocale& locale : {QLocale(QLocale::Finnish, QLocale::Finland),
+                                  QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c()}) {
+        QLocale::setDefault(locale);
+        int value = 0;
+        const bool read = BankAmountToCents(text, value);
+        QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
+        QCOMPARE(read, ok);
+        if (ok)
+            QCOMPARE(value, cents);
+    }
 }
 
 void TestPaymentImport::dates_data()
@@ -292,12 +317,13 @@ void TestPaymentImport::statementFiles_data()
     QTest::addColumn<int>("paymentColumn");
     QTest::addColumn<int>("referenceColumn");
     QTest::addColumn<QStringList>("rows");
-    // Windows-1252, CR LF, the defaults of the settings; outgoing rows, a row without a reference, a short line and
-    // the closing sum line are left out.
+    // Windows-1252, CR LF, the defaults of the settings; outgoing rows, a row without a reference and the closing
+    // sum line are left out, and a short line is shown refused.
     QTest::newRow("OP style") << "statement-op-style.csv"
                               << "d.m.y" << 0 << 3 << 8
                               << QStringList{"2.1.2025|+45,00|1010015", "3.1.2025|+67,20|1010028",
-                                             "8.1.2025|+1 250,00|1010031", "9.1.2025|+55,00|1010044"};
+                                             "8.1.2025|+1 250,00|1010031", "9.1.2025|+55,00|1010044",
+                                             "10.1.2025|+55,00|"};
     // UTF-8 with a byte-order mark, LF, year first.
     QTest::newRow("Nordea style") << "statement-nordea-style.csv"
                                   << "y/m/d" << 0 << 2 << 7
@@ -389,6 +415,88 @@ void TestPaymentImport::unreadableFile()
     }
 }
 
+void TestPaymentImport::statementLines_data()
+{
+    // One line of an OP-style statement (ten columns: dates, amount, kind, text, payer, account, reference,
+    // message, archive id) after the header, against six open invoices. No line may mark an invoice whose amount
+    // and reference it does not match exactly.
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<int>("reference");  // invoice number
+    QTest::addColumn<int>("columns");    // the line's column count, 10 like the header
+    QTest::addColumn<QString>("result"); // empty: the line gives no row
+    QTest::addColumn<int>("marked");     // invoice number, 0 for none
+    const QString missing = QStringLiteral("Maksun määrä puuttuu");
+    const QString invalid = QStringLiteral("Maksun muoto tuntematon");
+    const QString mismatch = QStringLiteral("Maksun määrä ei täsmää");
+    const QString marked = QStringLiteral("Merkitty maksetuksi");
+    // 1001: 4,55; 1002: 45,50; 1003: 720,00; 1004: 72,00; 1005: 45,00; 1006: 1 250,00; 1007: 45,00
+    QTest::newRow("empty amount (a withdrawal column)") << "" << 1005 << 10 << missing << 0;
+    QTest::newRow("blank amount") << "   " << 1005 << 10 << missing << 0;
+    QTest::newRow("45,5 is no 4,55") << "+45,5" << 1001 << 10 << mismatch << 0;
+    QTest::newRow("45,5 is 45,50") << "+45,5" << 1002 << 10 << marked << 1002;
+    QTest::newRow("72,000 is no 720,00") << "+72,000" << 1003 << 10 << mismatch << 0;
+    QTest::newRow("72,000 is 72,00") << "+72,000" << 1004 << 10 << marked << 1004;
+    QTest::newRow("two decimal commas") << "+4,5,00" << 1005 << 10 << invalid << 0;
+    QTest::newRow("a decimal point") << "+45.00" << 1005 << 10 << invalid << 0;
+    QTest::newRow("a third decimal") << "+45,001" << 1005 << 10 << invalid << 0;
+    QTest::newRow("a currency") << "+45,00 EUR" << 1005 << 10 << invalid << 0;
+    QTest::newRow("groups of two") << "+12.50,00" << 1006 << 10 << invalid << 0;
+    QTest::newRow("thousands with a dot") << "+1.250,00" << 1006 << 10 << marked << 1006;
+    QTest::newRow("thousands with a space") << "+1 250,00" << 1006 << 10 << marked << 1006;
+    QTest::newRow("thousands with a no-break space")
+        << QString::fromUtf16(u"+1\u00a0250,00") << 1006 << 10 << marked << 1006;
+    QTest::newRow("whole euros") << "+45" << 1005 << 10 << marked << 1005;
+    QTest::newRow("outgoing") << "-45,00" << 1005 << 10 << "" << 0;
+    // The reference column dropped: the message, which names invoice 1007, would stand in its place.
+    QTest::newRow("a column fewer") << "+45,00" << 1007 << 9 << "Rivillä on 9 saraketta, tiedoston riveillä 10" << 0;
+    QTest::newRow("a column more") << "+45,00" << 1007 << 11 << "Rivillä on 11 saraketta, tiedoston riveillä 10" << 0;
+}
+
+void TestPaymentImport::statementLines()
+{
+    QFETCH(QString, amount);
+    QFETCH(int, reference);
+    QFETCH(int, columns);
+    QFETCH(QString, result);
+    QFETCH(int, marked);
+    const std::pair<int, int> charges[] = {{1001, 455},  {1002, 4550},   {1003, 72000}, {1004, 7200},
+                                           {1005, 4500}, {1006, 125000}, {1007, 4500}};
+    QHash<int, int> ids;
+    for (const auto& [number, cents] : charges)
+        ids.insert(number, addInvoice(number, isSent, cents));
+    // Another invoice's number in the message: where a short line moves it, nothing may be marked by it.
+    QStringList fields = {"05.02.2025",
+                          "05.02.2025",
+                          amount,
+                          "106",
+                          "TILISIIRTO",
+                          "ASIAKAS",
+                          "FI21 1234 5600 0007 85",
+                          statementReference(reference),
+                          "Lasku " + MakeReferenceNumber(1007),
+                          "20250205/1"};
+    if (columns < 10)
+        fields.removeAt(7);
+    if (columns > 10)
+        fields.insert(5, QStringLiteral("LISÄ"));
+    const QStringList lines = {QStringLiteral("Kirjauspäivä;Arvopäivä;Määrä EUROA;Laji;Selitys;Saaja/Maksaja;Saajan "
+                                              "tilinumero ja pankin BIC;Viite;Viesti;Arkistointitunnus"),
+                               fields.join(QLatin1Char(';')),
+                               // A usual line, so that the file's own count is plain.
+                               QStringLiteral("06.02.2025;06.02.2025;-19,90;162;PKORTTIMAKSU;KAUPPA;;;;20250206/2")};
+    // A Finnish file on an English desktop: read in its own format.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QList<TPaymentRow> rows = ParsePaymentLines(lines, TPaymentFileFormat());
+    if (!rows.isEmpty())
+        MarkPaymentsAsPaid(*m_db, rows);
+    QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
+    QCOMPARE(results(rows), result.isEmpty() ? QStringList() : QStringList{result});
+    for (const auto& [number, cents] : charges)
+        QCOMPARE(status(ids.value(number)), number == marked ? int(isPaid) : int(isSent));
+    if (marked != 0)
+        QCOMPARE(TInvoice(*m_db, ids.value(marked)).PaidDate(), EncodeDate(2025, 2, 5));
+}
+
 void TestPaymentImport::everyResult()
 {
     const int paid = addInvoice(1001, isSent, 4500);
@@ -407,6 +515,7 @@ void TestPaymentImport::everyResult()
     const int annulled = addInvoice(1011, isAnnulled, 4500);
     const int secondReminder = addInvoice(1012, isSecondReminder, 4500);
 
+    const int noDate = addInvoice(1013, isSent, 4500);
     QList<TPaymentRow> rows = {
         {"3.2.2025", "45", statementReference(1001), ""},
         {"3.2.2025", "45,5", MakeReferenceNumber(1002), ""},
@@ -422,18 +531,22 @@ void TestPaymentImport::everyResult()
         {"3.2.2025", "45,00", "9999999", ""},
         {"3.2.2025", "45,00", " 000 ", "earlier result"},
         {"4.2.2025", "45,00", MakeReferenceNumber(1001), ""},
+        {"", "45,00", MakeReferenceNumber(1013), ""},
+        {"3.2.2025", "45,00", MakeReferenceNumber(1013), "refused when read", true},
     };
     MarkPaymentsAsPaid(*m_db, rows);
     QCOMPARE(results(rows), (QStringList{"Merkitty maksetuksi", "Maksun määrä ei täsmää", "Maksun muoto tuntematon",
-                                         "Merkitty maksetuksi", "Merkitty maksetuksi", "Ei laskua viitenumerolla",
+                                         "Merkitty maksetuksi", "Maksun määrä puuttuu", "Ei laskua viitenumerolla",
                                          "Useita samalla viitenumerolla!", "Merkitty maksetuksi aiemmin",
                                          "Lasku väärässä tilassa (Lähettämättä)", "Lasku väärässä tilassa (Mitätöity)",
                                          "Päivämäärän muoto tuntematon", "Ei laskua viitenumerolla", "earlier result",
-                                         "Merkitty maksetuksi aiemmin"}));
+                                         "Merkitty maksetuksi aiemmin", "Merkitty maksetuksi", "refused when read"}));
 
     QCOMPARE(status(paid), int(isPaid));
     QCOMPARE(status(withFees), int(isPaid));
-    QCOMPARE(status(noAmount), int(isPaid));
+    QCOMPARE(status(noDate), int(isPaid));
+    // A row without an amount is no payment.
+    QCOMPARE(status(noAmount), int(isInCollection));
     for (const int sent : {partial, badAmount, twinA, twinB})
         QCOMPARE(status(sent), int(isSent));
     QCOMPARE(status(secondReminder), int(isSecondReminder));
@@ -443,7 +556,7 @@ void TestPaymentImport::everyResult()
     // The row's date is the payment date; without one, today. The visits are paid with the invoice, and the change
     // is logged.
     QCOMPARE(TInvoice(*m_db, paid).PaidDate(), EncodeDate(2025, 2, 3));
-    QCOMPARE(DateOf(TInvoice(*m_db, noAmount).PaidDate()), EncodeDate(2025, 3, 14));
+    QCOMPARE(DateOf(TInvoice(*m_db, noDate).PaidDate()), EncodeDate(2025, 3, 14));
     QCOMPARE(sqliteShell(m_db->FileName, QStringLiteral("select Paid from Visit where ID = (select VisitID from "
                                                         "InvoiceItem where InvoiceID = %1)")
                                              .arg(paid)),
@@ -452,7 +565,7 @@ void TestPaymentImport::everyResult()
                          QStringLiteral("select count(*) from InvoiceChangeLog where InvoiceID in (%1, %2, %3)")
                              .arg(paid)
                              .arg(withFees)
-                             .arg(noAmount)),
+                             .arg(noDate)),
              QStringLiteral("3"));
     QCOMPARE(sqliteShell(m_db->FileName, QStringLiteral("select count(*) from InvoiceChangeLog")), QStringLiteral("3"));
 
@@ -460,13 +573,13 @@ void TestPaymentImport::everyResult()
     MarkPaymentsAsPaid(*m_db, rows);
     QCOMPARE(results(rows).mid(0, 5),
              (QStringList{"Merkitty maksetuksi aiemmin", "Maksun määrä ei täsmää", "Maksun muoto tuntematon",
-                          "Merkitty maksetuksi aiemmin", "Merkitty maksetuksi aiemmin"}));
+                          "Merkitty maksetuksi aiemmin", "Maksun määrä puuttuu"}));
 }
 
 void TestPaymentImport::failedBatchClaimsNoMark()
 {
     // 300 invoices; storing the 280th fails. The first batch of 250 was stored and says so; the rows of the batch
-    // that failed are neither stored nor reported marked.
+    // that failed and the rows never reached are neither stored nor reported marked, nor keep an earlier result.
     m_db->ExecSQL(QStringLiteral("begin"));
     QList<int> ids;
     for (int n = 1; n <= 300; ++n)
@@ -487,7 +600,7 @@ void TestPaymentImport::failedBatchClaimsNoMark()
     }
     QVERIFY(failed);
     QCOMPARE(results(rows).mid(0, 250), QStringList(250, QStringLiteral("Merkitty maksetuksi")));
-    QCOMPARE(results(rows).mid(250), QStringList(50, QStringLiteral("before")));
+    QCOMPARE(results(rows).mid(250), QStringList(50, QStringLiteral("Ei merkitty: tallennus keskeytyi")));
     QCOMPARE(sqliteShell(m_db->FileName, QStringLiteral("select count(*) from Invoice where Status = 5")),
              QStringLiteral("250"));
     QCOMPARE(sqliteShell(m_db->FileName, QStringLiteral("select count(*) from Visit where Paid > 0")),
