@@ -128,6 +128,13 @@ const char* const kExtraIndexes[] = {
     "ClientGuardianID on Client(GuardianID) where GuardianID is not null",
     // The client list reads these columns in name order without visiting the table.
     "ClientListNames on Client(NormalizedFullName, Deleted, LastName, FirstNames)",
+    // A record's history, and an invoice giving back the payments it made, read one record's log rows.
+    "VisitChangeLogVisitID on VisitChangeLog(VisitID)",
+    "InvoiceChangeLogInvoiceID on InvoiceChangeLog(InvoiceID)",
+    // The invoice a visit is on, asked before its charge is changed.
+    "InvoiceItemVisitID on InvoiceItem(VisitID)",
+    // A new or changed invoice number is checked against every other.
+    "InvoiceNumber on Invoice(InvoiceNumber)",
 };
 
 QString statusInsert(const char* name, const QString& value)

@@ -2,7 +2,9 @@
 
 #include "app/ResourceStrings.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
 #include <QThread>
 
 #include <sqlite3.h>
@@ -14,14 +16,53 @@
 
 namespace {
 
+std::function<void(const QString&)> s_statementObserver;
+std::function<void(bool)> s_busyObserver;
 int s_engineTimeoutMs = 10000;
-int s_retryPauseMs = 1000;
-constexpr int kBusyTries = 10;
+int s_retryPauseMs = 50;
+// The wait for another program's lock has been told to the user and not yet ended. Each thread waits on its own
+// connections.
+thread_local bool s_waitShown = false;
+thread_local QElapsedTimer s_waited;
 
-const QString& busyMessage()
+void tellWaiting(bool waiting)
 {
-    static const QString text = QStringLiteral("SQLITE_BUSY - database is locked");
-    return text;
+    if (s_waitShown == waiting)
+        return;
+    s_waitShown = waiting;
+    if (!s_busyObserver)
+        return;
+    try {
+        s_busyObserver(waiting);
+    } catch (...) {
+        // Telling the user is no reason to fail the statement.
+    }
+}
+
+// The engine's wait for another program's lock: told to the user at once, given up after the engine timeout.
+// Runs inside the engine, so nothing may leave it.
+int busyHandler(void*, int count)
+{
+    if (count == 0) {
+        s_waited.start();
+        tellWaiting(true);
+    }
+    if (s_waited.elapsed() >= s_engineTimeoutMs)
+        return 0;
+    sqlite3_sleep(std::max(1, std::min(s_retryPauseMs, int(s_engineTimeoutMs - s_waited.elapsed()))));
+    return 1;
+}
+
+bool isBusy(int code)
+{
+    return (code & 0xff) == SQLITE_BUSY;
+}
+
+// Another program kept the file locked past the wait: the user may wait again, or give the step up.
+bool retryAfterBusy()
+{
+    tellWaiting(false);
+    return AskYesNo(RS(rsdatabasebusytitle), RS(rsdatabasebusyprompt));
 }
 
 const char* codeName(int code)
@@ -172,6 +213,8 @@ public:
         const QByteArray utf8 = sql.toUtf8();
         m_returnCode = sqlite3_exec(m_db, utf8.constData(), nullptr, nullptr, nullptr);
         m_message = m_returnCode == SQLITE_OK ? QString() : QString::fromUtf8(sqlite3_errmsg(m_db));
+        if (m_returnCode == SQLITE_OK && s_statementObserver)
+            s_statementObserver(sql);
         return m_returnCode;
     }
 
@@ -200,6 +243,8 @@ public:
             close();
             raise(rc, resultText(), resultText());
         }
+        if (s_statementObserver)
+            s_statementObserver(sql);
     }
 
     void close()
@@ -238,7 +283,7 @@ private:
             return false;
         }
         // Every connection waits for another program's lock, not only the one that ran the maintenance.
-        sqlite3_busy_timeout(m_db, s_engineTimeoutMs);
+        sqlite3_busy_handler(m_db, busyHandler, nullptr);
         return true;
     }
 
@@ -367,6 +412,17 @@ TField TFields::operator[](int column) const
     return TField(&result, qsizetype(m_dataset->cursor) * result.columnCount + column);
 }
 
+std::unique_ptr<QLockFile> LockDatabaseFile(const QString& fileName)
+{
+    auto lock = std::make_unique<QLockFile>(fileName + QLatin1String(".lock"));
+    // Held for the whole run: only a holder that is gone makes it stale, never its age.
+    lock->setStaleLockTime(0);
+    // A folder where no lock can be made (read-only) has no second writer to fear from this program either.
+    if (!lock->tryLock(0) && lock->error() == QLockFile::LockFailedError)
+        return nullptr;
+    return lock;
+}
+
 // --- the connection -------------------------------------------------------------------------------
 
 TRuvoDatabase::TRuvoDatabase() = default;
@@ -376,6 +432,34 @@ void TRuvoDatabase::SetBusyTimings(int engineTimeoutMs, int retryPauseMs)
 {
     s_engineTimeoutMs = engineTimeoutMs;
     s_retryPauseMs = retryPauseMs;
+}
+
+void TRuvoDatabase::SetStatementObserver(std::function<void(const QString& sql)> observer)
+{
+    s_statementObserver = std::move(observer);
+}
+
+TTransaction::TTransaction(TRuvoDatabase& database) : m_database(database)
+{
+    m_database.ExecSQL(QStringLiteral("savepoint ruvo"));
+}
+
+TTransaction::~TTransaction()
+{
+    if (!m_open)
+        return;
+    try {
+        m_database.ExecSQL(QStringLiteral("rollback to ruvo"));
+        m_database.ExecSQL(QStringLiteral("release ruvo"));
+    } catch (const std::exception&) {
+        // A failed statement may have ended the transaction itself; then there is nothing left to take back.
+    }
+}
+
+void TTransaction::Commit()
+{
+    m_database.ExecSQL(QStringLiteral("release ruvo"));
+    m_open = false;
 }
 
 TRuvoSqlite3Dataset& TRuvoDatabase::dataset()
@@ -392,10 +476,20 @@ const TRuvoSqlite3Dataset& TRuvoDatabase::openDataset() const
     return *m_dataset;
 }
 
+void TRuvoDatabase::SetBusyObserver(std::function<void(bool waiting)> observer)
+{
+    s_busyObserver = std::move(observer);
+}
+
 void TRuvoDatabase::ExecSQL(const QString& sql)
 {
     TRuvoSqlite3Dataset& ds = dataset();
-    const int code = ds.execute(sql);
+    int code = ds.execute(sql);
+    while (isBusy(code) && retryAfterBusy())
+        code = ds.execute(sql);
+    tellWaiting(false);
+    if (isBusy(code))
+        throw EDatabaseError(RS(rsdatabasebusyfailed), ds.resultText());
     if (code > 0 && code < 100) {
         const QString text = ds.resultText();
         raise(code,
@@ -421,23 +515,19 @@ bool TRuvoDatabase::Query(const QString& sql)
 
 void TRuvoDatabase::openWithBusyRetry(const QString& sql)
 {
-    int tries = 0;
     for (;;) {
         try {
             dataset().open(sql);
+            tellWaiting(false);
             return;
         } catch (const EDatabaseError& e) {
-            if (e.Message() != busyMessage())
+            if (!isBusy(dataset().returnCode())) {
+                tellWaiting(false);
                 throw;
+            }
+            if (!retryAfterBusy())
+                throw EDatabaseError(RS(rsdatabasebusyfailed), e.ResultText());
         }
-        ++tries;
-        if (tries < kBusyTries) {
-            QThread::msleep(ulong(s_retryPauseMs));
-            continue;
-        }
-        if (!AskYesNo(RS(rsdatabasebusytitle), RS(rsdatabasebusyprompt)))
-            throw EDatabaseError(busyMessage(), busyMessage());
-        tries = 0;
     }
 }
 
@@ -446,7 +536,7 @@ bool TRuvoDatabase::QueryList(const QString& sql, QStringList& list)
     TRuvoSqlite3Dataset& ds = dataset();
     ds.close();
     list.clear();
-    ds.open(sql);
+    openWithBusyRetry(sql);
     m_rowIndex = 0;
     if (ds.eof)
         return false;
@@ -564,7 +654,6 @@ void TRuvoDatabase::CloseDataset()
 
 void TRuvoDatabase::Maintain()
 {
-    ExecSQL(QLatin1String("pragma busy_timeout = ") + QString::number(s_engineTimeoutMs)); // 10000 but in tests
     ExecSQL(QStringLiteral("pragma cache_size = 10000"));
     CreateExtraIndexes();
     const bool found = Query(QStringLiteral("select value from Status where Name='last vacuum'"));

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 enum TDatabaseState
@@ -34,6 +35,13 @@ class EDatabaseDamaged : public EDatabaseError
 public:
     explicit EDatabaseDamaged(const QString& resultText);
 };
+
+class QLockFile;
+
+// Holds the lock file beside a database file ("<file>.lock") for as long as the program uses the file, so that a
+// second program does not write over its changes. Null when another running program holds it; a lock left by a
+// program that is no longer running is taken over. Where no lock file can be made at all, the object holds none.
+std::unique_ptr<QLockFile> LockDatabaseFile(const QString& fileName);
 
 class TRuvoSqlite3Dataset;
 struct TDatasetResult;
@@ -130,9 +138,14 @@ public:
     std::unique_ptr<TValueStream> OpenValueStream() const;
     void CloseDataset();
 
-    // Waiting for another program's lock: the engine's own wait and the pause between retries.
-    // Tests shorten them; the program keeps 10 s and 1 s.
+    // Waiting for another program's lock: how long the engine waits before the user is asked whether to wait
+    // again, and the pause between its looks at the lock. Tests shorten them; the program keeps 10 s and 50 ms.
     static void SetBusyTimings(int engineTimeoutMs, int retryPauseMs);
+    // Told true when a statement starts waiting for another program's lock, false when the wait ends. Called from
+    // inside the engine: it may paint, but must not run events that use the database.
+    static void SetBusyObserver(std::function<void(bool waiting)> observer);
+    // Called after every statement the engine has run to its end; tests stop a process there.
+    static void SetStatementObserver(std::function<void(const QString& sql)> observer);
 
 private:
     TRuvoSqlite3Dataset& dataset();
@@ -142,6 +155,22 @@ private:
 
     std::unique_ptr<TRuvoSqlite3Dataset> m_dataset;
     int m_rowIndex = 0;
+};
+
+// Statements that make one change together: every one of them is stored, or none. A scope opened inside another
+// takes part in the outer one's transaction (a savepoint of its own), so a record's save can run alone or as part
+// of a larger change. Left without Commit, by an exception or a return, the scope takes its statements back.
+class TTransaction final
+{
+    Q_DISABLE_COPY_MOVE(TTransaction)
+public:
+    explicit TTransaction(TRuvoDatabase& database);
+    ~TTransaction();
+    void Commit();
+
+private:
+    TRuvoDatabase& m_database;
+    bool m_open = true;
 };
 
 struct sqlite3;

@@ -287,8 +287,9 @@ void TRuvoLocalSettings::Flush()
 
     QFile file(newFile);
     const QByteArray bytes = m_document->toByteArray(2);
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
-                         file.flush() && fsync(file.handle()) == 0;
+    // The owner's alone before anything is in it: it holds the mail password.
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && RestrictToOwner(newFile) &&
+                         file.write(bytes) == bytes.size() && file.flush() && fsync(file.handle()) == 0;
     file.close();
     if (!written) {
         ShowMessage(QLatin1String("Could not write ") + newFile + QLatin1String(" - Unable to save settings"));

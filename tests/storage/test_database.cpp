@@ -37,6 +37,7 @@ private slots:
     void nulInText();
     void busyLockWaitedOut_data();
     void busyLockWaitedOut();
+    void busyLockAsksUser_data();
     void busyLockAsksUser();
 
 private:
@@ -425,33 +426,45 @@ private:
 
 void TestDatabase::busyLockWaitedOut_data()
 {
-    QTest::addColumn<int>("engineTimeout");
-    QTest::addColumn<int>("retryPause");
-    QTest::newRow("engine waits") << 10000 << 1000;
-    QTest::newRow("retries wait") << 0 << 1000;
+    QTest::addColumn<bool>("write");
+    QTest::newRow("reading") << false;
+    QTest::newRow("writing") << true;
 }
 
 void TestDatabase::busyLockWaitedOut()
 {
-    QFETCH(int, engineTimeout);
-    QFETCH(int, retryPause);
+    QFETCH(bool, write);
     makeTable();
     m_db->CloseDataset();
-    TRuvoDatabase::SetBusyTimings(engineTimeout, retryPause);
+    TRuvoDatabase::SetBusyTimings(10000, 20);
+    QStringList told;
+    TRuvoDatabase::SetBusyObserver([&told](bool waiting) { told.append(waiting ? "waiting" : "done"); });
     MessageRecorder recorder;
-    QElapsedTimer timer;
-    timer.start();
+    const int rows = sqliteShell(m_path, QStringLiteral("select count(*) from T")).toInt();
     {
-        LockHolder lock(m_path, 2500);
-        QVERIFY(m_db->Query(QStringLiteral("select Name from T")));
+        LockHolder lock(m_path, 500);
+        if (write)
+            m_db->ExecSQL(QStringLiteral("insert into T (Name) values ('b')"));
+        else
+            QVERIFY(m_db->Query(QStringLiteral("select Name from T")));
     }
-    QVERIFY(timer.elapsed() >= 2000);
-    QCOMPARE(m_db->Fields()[0].AsString(), QStringLiteral("a"));
+    TRuvoDatabase::SetBusyObserver({});
+    // The wait is told while it lasts, and no question is asked within the engine's time.
+    QCOMPARE(told, (QStringList{"waiting", "done"}));
     QVERIFY(recorder.questions.isEmpty());
+    QCOMPARE(sqliteShell(m_path, QStringLiteral("select count(*) from T")).toInt(), write ? rows + 1 : rows);
+}
+
+void TestDatabase::busyLockAsksUser_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::newRow("reading") << false;
+    QTest::newRow("writing") << true;
 }
 
 void TestDatabase::busyLockAsksUser()
 {
+    QFETCH(bool, write);
     makeTable();
     m_db->CloseDataset();
     TRuvoDatabase::SetBusyTimings(0, 5);
@@ -459,10 +472,16 @@ void TestDatabase::busyLockAsksUser()
     recorder.answers = {true, false};
     LockHolder lock(m_path, 1500);
     try {
-        m_db->Query(QStringLiteral("select Name from T"));
+        if (write)
+            m_db->ExecSQL(QStringLiteral("insert into T (Name) values ('b')"));
+        else
+            m_db->Query(QStringLiteral("select Name from T"));
         QFAIL("expected an exception");
     } catch (const EDatabaseError& e) {
-        QCOMPARE(e.Message(), QStringLiteral("SQLITE_BUSY - database is locked"));
+        // In Finnish, with the engine's words kept for the details.
+        QCOMPARE(e.Message(), QStringLiteral("Tietokanta on toisen ohjelman käytössä, joten toimintoa ei voitu tehdä. "
+                                             "Sulje toinen ohjelma ja yritä uudelleen."));
+        QVERIFY(e.ResultText().startsWith(QLatin1String("SQLITE_BUSY")));
     }
     QCOMPARE(recorder.questions.size(), 2);
     QCOMPARE(recorder.questions[0],

@@ -148,7 +148,12 @@ void TestSchema::newDatabaseIndexesAndStatus()
                             "ClientGuardianID CREATE INDEX ClientGuardianID on Client(GuardianID) where GuardianID "
                             "is not null\n"
                             "ClientListNames CREATE INDEX ClientListNames on Client(NormalizedFullName, Deleted, "
-                            "LastName, FirstNames)"));
+                            "LastName, FirstNames)\n"
+                            "VisitChangeLogVisitID CREATE INDEX VisitChangeLogVisitID on VisitChangeLog(VisitID)\n"
+                            "InvoiceChangeLogInvoiceID CREATE INDEX InvoiceChangeLogInvoiceID on "
+                            "InvoiceChangeLog(InvoiceID)\n"
+                            "InvoiceItemVisitID CREATE INDEX InvoiceItemVisitID on InvoiceItem(VisitID)\n"
+                            "InvoiceNumber CREATE INDEX InvoiceNumber on Invoice(InvoiceNumber)"));
     QCOMPARE(sqliteShell(file, QStringLiteral("select Name, Value from Status order by ID")),
              QStringLiteral("version|24\ncreationdate|2026-02-03 04:05:06"));
 
