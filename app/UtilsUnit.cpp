@@ -63,6 +63,13 @@ TDateTime QDateTimeToDateTime(const QDateTime& dt)
     return composeDateTime(kEpoch.daysTo(dt.date()), dt.time().msecsSinceStartOfDay());
 }
 
+TDateTime UTCToLocalDateTime(TDateTime utc)
+{
+    if (!IsValidDate(utc))
+        return utc;
+    return QDateTimeToDateTime(DateTimeToQDateTime(utc).toLocalTime());
+}
+
 QDateTime DateTimeToQDateTime(TDateTime d)
 {
     const double days = std::trunc(d);
@@ -196,12 +203,15 @@ QString NormalizeForSearch(const QString& s)
     return kept.toLower();
 }
 
-QString ChangeLogDocument(const QString& root, int id, const QList<TLoggedField>& fields)
+QString ChangeLogDocument(const QString& root, int id, const QList<TLoggedField>& fields,
+                          const QList<std::pair<QString, QString>>& rootAttributes)
 {
     QString xml;
     QXmlStreamWriter writer(&xml);
     writer.writeStartElement(root);
     writer.writeAttribute(QStringLiteral("id"), QString::number(id));
+    for (const auto& [name, value] : rootAttributes)
+        writer.writeAttribute(name, value);
     bool changed = false;
     for (const TLoggedField& field : fields) {
         if (field.oldText == field.newText)
@@ -262,6 +272,58 @@ int DecimalTextToHundredths(const QString& text)
     if (hundredths > std::numeric_limits<int>::max() || hundredths < std::numeric_limits<int>::min())
         return 0;
     return int(hundredths);
+}
+
+bool TypedAmountToHundredths(const QString& text, int& hundredths)
+{
+    QString amount = text.trimmed();
+    bool negative = false;
+    if (!amount.isEmpty() && (amount.at(0) == u'+' || amount.at(0) == u'-')) {
+        negative = amount.at(0) == u'-';
+        amount.remove(0, 1);
+    }
+    qsizetype point = -1;
+    qint64 whole = 0;
+    int digits = 0;
+    QString decimals;
+    for (qsizetype i = 0; i < amount.size(); ++i) {
+        const QChar c = amount.at(i);
+        if (c >= u'0' && c <= u'9') {
+            if (point >= 0) {
+                decimals += c;
+                continue;
+            }
+            if (++digits > 12)
+                return false;
+            whole = whole * 10 + c.digitValue();
+        } else if ((c == u',' || c == u'.') && point < 0 && digits > 0) {
+            point = i;
+        } else if (c.isSpace() && point < 0 && digits > 0 && i + 1 < amount.size() && amount.at(i + 1).isDigit()) {
+            continue;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || (point >= 0 && decimals.isEmpty()))
+        return false;
+    for (qsizetype i = 2; i < decimals.size(); ++i)
+        if (decimals.at(i) != u'0')
+            return false;
+    qint64 value = whole * 100;
+    if (!decimals.isEmpty())
+        value += decimals.at(0).digitValue() * 10 + (decimals.size() > 1 ? decimals.at(1).digitValue() : 0);
+    if (value > std::numeric_limits<int>::max())
+        return false;
+    hundredths = int(negative ? -value : value);
+    return true;
+}
+
+QString CentsToText(qint64 hundredths)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    // Two decimals of a whole number of hundredths always print as those hundredths.
+    return locale.toString(double(hundredths) / 100.0, 'f', 2);
 }
 
 // --- Base64, pictures, files ----------------------------------------------------------------------
@@ -415,6 +477,16 @@ QString GetPrivateTempDir()
     if ((st.st_mode & 0777) != 0700 && chmod(native.constData(), 0700) != 0)
         throw ERuvoError(QStringLiteral("The folder \"%1\" is not private to this user").arg(path));
     return path + QLatin1Char('/');
+}
+
+bool RestrictToOwner(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st = {};
+    if (stat(native.constData(), &st) != 0)
+        return errno == ENOENT;
+    const mode_t wanted = S_ISDIR(st.st_mode) ? 0700 : 0600;
+    return (st.st_mode & 0777) == wanted || chmod(native.constData(), wanted) == 0;
 }
 
 // --- talking to the user -------------------------------------------------------------------------

@@ -33,6 +33,9 @@ private:
 
 TDateTime QDateTimeToDateTime(const QDateTime& dt);
 QDateTime DateTimeToQDateTime(TDateTime d);
+// A time the engine's clock wrote (UTC, as the change logs' dates are) in the local time every other date of the
+// program is in.
+TDateTime UTCToLocalDateTime(TDateTime utc);
 TDateTime EncodeDate(int year, int month, int day);
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec = 0);
 // The whole-day part, truncated toward zero.
@@ -60,6 +63,13 @@ QString Format(const QString& pattern, const QStringList& args);
 // An amount typed as a decimal number in the user's locale, in hundredths (cents, hundredths of a percent),
 // truncated toward zero; a text that is not a number, or too large a number, gives 0.
 int DecimalTextToHundredths(const QString& text);
+// An amount or rate typed by the user, in hundredths: an optional sign, digits (spaces between groups allowed) and
+// a decimal comma or point with at most two decimals (further ones only zeros). Either separator is read whatever
+// the locale, as no group separator but a space is taken: "72,50" and "72.50" are 7250. False for anything else,
+// an empty text included, and for a value past the 32-bit range.
+bool TypedAmountToHundredths(const QString& text, int& hundredths);
+// Hundredths as a decimal number with two decimals in the user's locale, without group separators ("72,50").
+QString CentsToText(qint64 hundredths);
 
 // One field of a change-log document: its element name (the field in lower case), its remembered and current text.
 struct TLoggedField
@@ -69,8 +79,10 @@ struct TLoggedField
     QString newText;
 };
 // The change-log document of a record ("client", "visit", "invoice" with its id): one element per field whose
-// texts differ, with the attributes "old" and "new". Empty when no field differs.
-QString ChangeLogDocument(const QString& root, int id, const QList<TLoggedField>& fields);
+// texts differ, with the attributes "old" and "new". Empty when no field differs. The root takes the further
+// attributes given, after its id.
+QString ChangeLogDocument(const QString& root, int id, const QList<TLoggedField>& fields,
+                          const QList<std::pair<QString, QString>>& rootAttributes = {});
 
 // Sets a flag for the lifetime of the object, then gives it the value it had (or the one given), also when the
 // scope is left by an exception.
@@ -117,6 +129,9 @@ QString DecryptSetting(const QString& text);
 QString GetSettingsDir();
 // A folder under the system's temporary folder that only this user may read (mode 0700).
 QString GetPrivateTempDir();
+// Makes an existing file readable and writable by its owner alone (0600), or a folder (0700): health data and the
+// mail password are no other user's to read. False when it cannot be done; a missing path is left alone.
+bool RestrictToOwner(const QString& path);
 
 // --- talking to the user -------------------------------------------------------------------------
 

@@ -351,7 +351,9 @@ const QList<TClientChange>& TClient::Changes()
         if (m_database.Query(QLatin1String("select Date, Data from ClientChangeLog where ClientID=") + number(m_id) +
                              QLatin1String(" order by Date desc, ID desc"))) {
             do {
-                changes->append({SQLToDateTime(m_database.Fields()[0].AsString()), m_database.Fields()[1].AsString()});
+                // The engine's clock wrote the dates in UTC.
+                changes->append({UTCToLocalDateTime(SQLToDateTime(m_database.Fields()[0].AsString())),
+                                 m_database.Fields()[1].AsString()});
             } while (m_database.Next());
         }
         m_changes = std::move(changes);

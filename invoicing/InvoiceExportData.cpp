@@ -41,10 +41,11 @@ long double netOf(long double gross, int vat)
     return gross / (1.0L + static_cast<long double>(vat) / 10000.0L);
 }
 
-// Net, VAT and gross in euros of an amount in cents with VAT included.
+// Net, VAT and gross in euros of an amount in whole cents with VAT included. The net amount is rounded to the cent
+// (halves to even) and the VAT is what it leaves of the gross, so that the two columns add up to the third.
 QStringList amounts(long double cents, int vat)
 {
-    const long double net = netOf(cents, vat);
+    const long double net = std::nearbyintl(netOf(cents, vat));
     return {euros(net / 100.0L), euros((cents - net) / 100.0L), euros(cents / 100.0L)};
 }
 
@@ -143,18 +144,17 @@ QList<QStringList> TInvoiceExport::Rows(int invoiceID)
     default: {
         // Sums in ten-thousandths of a cent, rounded after every visit, halves to even.
         qint64 net = 0;
-        qint64 vat = 0;
         qint64 gross = 0;
         for (const VisitLine& visit : visitLines(m_database, invoice)) {
             const long double payment = static_cast<long double>(visit.payment) * 10000.0L;
-            const long double visitNet = netOf(payment, visit.vat);
-            net = std::llrint(std::nearbyintl(static_cast<long double>(net) + visitNet));
-            vat = std::llrint(std::nearbyintl(static_cast<long double>(vat) + (payment - visitNet)));
+            net = std::llrint(std::nearbyintl(static_cast<long double>(net) + netOf(payment, visit.vat)));
             gross = std::llrint(std::nearbyintl(static_cast<long double>(gross) + payment));
         }
-        rows.append(common + QStringList{euros(static_cast<long double>(net) / 1000000.0L),
-                                         euros(static_cast<long double>(vat) / 1000000.0L),
-                                         euros(static_cast<long double>(gross) / 1000000.0L)});
+        // The totals in cents; the VAT is what the net leaves of the gross.
+        const long double netCents = std::nearbyintl(static_cast<long double>(net) / 10000.0L);
+        const long double grossCents = std::nearbyintl(static_cast<long double>(gross) / 10000.0L);
+        rows.append(common + QStringList{euros(netCents / 100.0L), euros((grossCents - netCents) / 100.0L),
+                                         euros(grossCents / 100.0L)});
         break;
     }
     }

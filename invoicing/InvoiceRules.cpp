@@ -8,7 +8,9 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 QString MakeReferenceNumber(int invoiceNumber)
 {
@@ -39,41 +41,62 @@ bool ChangeInvoiceNumber(TInvoice& invoice, const QString& text)
         ShowMessage(RS(rsinvalidinvoicenumber));
         return false;
     }
+    // Two invoices of one number would share a reference, and their payments could not be told apart.
+    if (value != invoice.InvoiceNumber() && InvoiceNumberInUse(invoice.Database(), value, invoice.ID())) {
+        ShowMessage(RSFormat(rsinvoicenumberinuse, {QString::number(value)}));
+        return false;
+    }
     invoice.SetInvoiceNumber(value);
     invoice.SetReferenceNumber(MakeReferenceNumber(value));
     return true;
 }
 
-double OverdueFees(int openTotal, TDateTime dueDate, TDateTime today, int interestOnArrears, int notificationFee)
+int OverdueFees(int openTotal, TDateTime dueDate, TDateTime today, int interestOnArrears, int notificationFee)
 {
-    const double days = std::trunc(today - dueDate);
-    const double base = double(openTotal) / 100.0;
-    double fees = double(interestOnArrears) * base / 10000.0 * days / 360.0;
-    if (fees < 0)
-        fees = 0;
-    if (days > 0)
-        fees += double(notificationFee) / 100.0;
-    return fees;
+    const double dayCount = std::trunc(today - dueDate);
+    if (dayCount <= 0)
+        return 0;
+    // Whole cents throughout: rate (hundredths of a percent a year) × open cents × days / (10000 × 360), rounded
+    // half up. An unset due date gives so many days that the interest is capped rather than overflowing.
+    const qint64 days = qint64(std::min(dayCount, 1e6));
+    const qint64 numerator = qint64(std::max(interestOnArrears, 0)) * std::max(openTotal, 0) * days;
+    constexpr qint64 denominator = qint64(10000) * 360;
+    const qint64 interest = (numerator + denominator / 2) / denominator;
+    return int(std::min<qint64>(interest + std::max(notificationFee, 0), std::numeric_limits<int>::max()));
 }
 
-double CalculateOverdueFees(const TInvoice& invoice, TRuvoSettings& settings)
+int CalculateOverdueFees(const TInvoice& invoice, TRuvoSettings& settings)
 {
     const int rate = settings.GetValue(QStringLiteral("InterestOnArrears"), 0);
     const int fee = settings.GetValue(QStringLiteral("NotificationFee"), 0);
     return OverdueFees(invoice.TotalPayment(apGross), invoice.DueDate(), Today(), rate, fee);
 }
 
-QString OverdueFeesText(double euros)
+QString OverdueFeesText(int cents)
 {
-    QLocale locale;
-    // The field's text is read back as a number: no group separators.
-    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-    return locale.toString(euros, 'f', 2);
+    return CentsToText(cents);
 }
 
-int OverdueFeesFromText(const QString& text)
+bool OverdueFeesFromText(const QString& text, int& cents)
 {
-    return DecimalTextToHundredths(text);
+    return TypedAmountToHundredths(text, cents) && cents >= 0;
+}
+
+bool ConfirmInvoiceStatusChange(const TInvoice& invoice, int status)
+{
+    if (status == invoice.Status())
+        return true;
+    const QStringList numbers = {QString::number(invoice.InvoiceNumber()), QString::number(invoice.VisitCount())};
+    TResourceString question;
+    if (status == isPaid)
+        question = rsconfirminvoicepaid;
+    else if (invoice.Status() == isPaid)
+        question = rsconfirminvoiceunpaid;
+    else if (status == isAnnulled)
+        question = rsconfirminvoiceannulled;
+    else
+        return true;
+    return AskYesNo(RS(rsinvoicestatuschangetitle), RSFormat(question, numbers));
 }
 
 bool MarkInvoiceSent(TInvoice& invoice)
@@ -105,10 +128,17 @@ std::unique_ptr<TInvoice> MakeInvoiceForClient(TInvoices& invoices, TRuvoSetting
         return nullptr;
     }
     const TDateTime dueDate = NewInvoiceDueDate(settings);
+    // The row, its visits, number, reference and due date, and its log, are stored together or not at all.
+    TTransaction transaction(database);
     std::unique_ptr<TInvoice> invoice = invoices.CreateInvoice(&billed, &visits);
-    invoice->SetDueDate(dueDate);
-    invoice->SetReferenceNumber(MakeReferenceNumber(invoice->InvoiceNumber()));
-    // Stored at once, so that the row never stays without its name, due date and reference.
-    invoice->Save();
+    try {
+        invoice->SetDueDate(dueDate);
+        invoice->SetReferenceNumber(MakeReferenceNumber(invoice->InvoiceNumber()));
+        invoice->Save();
+        transaction.Commit();
+    } catch (...) {
+        invoice->Abandon();
+        throw;
+    }
     return invoice;
 }

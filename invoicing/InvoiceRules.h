@@ -22,20 +22,27 @@ QString MakeReferenceNumber(int invoiceNumber);
 TDateTime NewInvoiceDueDate(TRuvoSettings& settings);
 
 // A new invoice number typed by the user. A positive integer becomes the invoice's number and rebuilds its
-// reference number; any other non-empty text shows "Virheellinen laskun numero." and changes nothing; an empty
-// text does nothing. Answers whether the number was changed.
+// reference number, unless another invoice has it ("Laskun numero %1 on jo käytössä."); any other non-empty text
+// shows "Virheellinen laskun numero." and changes nothing; an empty text does nothing. Answers whether the number
+// was changed.
 bool ChangeInvoiceNumber(TInvoice& invoice, const QString& text);
 
-// Overdue fees in euros for an open total (cents, VAT included) due on dueDate: simple interest at the yearly
-// rate (hundredths of a percent) over a 360-day year for the days past due, never below 0, plus one notification
-// fee (cents) once the due date has passed.
-double OverdueFees(int openTotal, TDateTime dueDate, TDateTime today, int interestOnArrears, int notificationFee);
+// Overdue fees in cents for an open total (cents, VAT included) due on dueDate, once the due date has passed:
+// simple interest at the yearly rate (hundredths of a percent) over a 360-day year for the days past due, in whole
+// cents rounded half up, plus one notification fee (cents). 0 on or before the due date.
+int OverdueFees(int openTotal, TDateTime dueDate, TDateTime today, int interestOnArrears, int notificationFee);
 // The same for an invoice today, with the InterestOnArrears and NotificationFee settings.
-double CalculateOverdueFees(const TInvoice& invoice, TRuvoSettings& settings);
-// The text the overdue-fee field shows for an amount in euros: two decimals in the user's locale.
-QString OverdueFeesText(double euros);
-// The cents stored for the overdue-fee field's text; a text that is not a number gives 0.
-int OverdueFeesFromText(const QString& text);
+int CalculateOverdueFees(const TInvoice& invoice, TRuvoSettings& settings);
+// The text the overdue-fee field shows: the euros with two decimals in the user's locale.
+QString OverdueFeesText(int cents);
+// The cents of the overdue-fee field's text, with either decimal separator; false for a text that is no amount and
+// for a negative one.
+bool OverdueFeesFromText(const QString& text, int& cents);
+
+// Asks before a status change that changes the invoice's visits: becoming paid marks them paid, leaving paid gives
+// them back their payments, and annulling frees them for a new invoice. True for any other change, and when the
+// user agrees.
+bool ConfirmInvoiceStatusChange(const TInvoice& invoice, int status);
 
 // A printed or e-mailed invoice that was unsent becomes sent and is saved. Answers whether it changed.
 bool MarkInvoiceSent(TInvoice& invoice);

@@ -4,9 +4,12 @@
 #include "clients/ClientUnit.h"
 #include "visits/VisitUnit.h"
 
+#include <QDomDocument>
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -76,28 +79,30 @@ bool IsOpenInvoiceStatus(int status)
 
 int InvoiceItemsTotal(const QList<TInvoiceItem>& items, TItemAmount amount, TAmountPart part)
 {
-    qint64 sum = 0;
+    qint64 gross = 0;
+    qint64 net = 0;
     for (const TInvoiceItem& item : items) {
         const int perVisit = amount == iaPayment           ? item.Payment
                              : amount == iaOriginalPayment ? item.OriginalPayment
                                                            : item.Paid;
-        const qint64 gross = qint64(item.Count) * 10000 * perVisit;
+        const qint64 lineGross = qint64(item.Count) * 10000 * perVisit;
         const long double divisor = 1.0L + static_cast<long double>(item.VATPercent) / 10000.0L;
         // A rate of -100 % or less has no net amount; such a line is taken as it stands.
-        const qint64 net = divisor > 0 ? qint64(std::llrintl(static_cast<long double>(gross) / divisor)) : gross;
-        switch (part) {
-        case apGross:
-            sum += gross;
-            break;
-        case apNet:
-            sum += net;
-            break;
-        case apVAT:
-            sum += gross - net;
-            break;
-        }
+        gross += lineGross;
+        net += divisor > 0 ? qint64(std::llrintl(static_cast<long double>(lineGross) / divisor)) : lineGross;
     }
-    return int(divideRoundingHalfEven(sum, 10000));
+    const qint64 grossCents = divideRoundingHalfEven(gross, 10000);
+    const qint64 netCents = divideRoundingHalfEven(net, 10000);
+    switch (part) {
+    case apGross:
+        return int(grossCents);
+    case apNet:
+        return int(netCents);
+    case apVAT:
+        // The VAT is what the net amount leaves of the gross, so that the two always add up.
+        return int(grossCents - netCents);
+    }
+    return 0;
 }
 
 // --- TInvoice -------------------------------------------------------------------------------------
@@ -132,13 +137,18 @@ void TInvoice::create(const TClient* client, const TVisits* visits)
         throw ERuvoError(QStringLiteral("Cannot create a new invoice for unspecified visits"));
     m_createDate = Now();
     m_changeDate = m_createDate;
+    // The row, its number and its visits are stored together or not at all.
+    TTransaction transaction(m_database);
     // The program's own clock, in local time like every other date it writes; the table default would be UTC and
     // date an invoice made after midnight on the day before.
     m_database.Query(QLatin1String("insert into Invoice (Deleted, ClientID, CreateDate, ChangeDate) values (0, ") +
                      number(client->ID()) + QLatin1String(", ") + dateText(m_createDate) + QLatin1String(", ") +
                      dateText(m_changeDate) + QLatin1Char(')'));
-    m_id = int(m_database.LastInsertID());
-    m_values.invoiceNumber = m_id;
+    const int id = int(m_database.LastInsertID());
+    // The number is the row's id, unless an earlier invoice was given that number by hand.
+    m_values.invoiceNumber = FreeInvoiceNumber(m_database, id);
+    m_database.Query(QLatin1String("update Invoice set InvoiceNumber=") + number(m_values.invoiceNumber) +
+                     QLatin1String(" where ID=") + number(id));
     m_clientID = client->ID();
     m_values.name = client->LastName();
     if (!client->LastName().isEmpty() && !client->FirstNames().isEmpty())
@@ -148,13 +158,23 @@ void TInvoice::create(const TClient* client, const TVisits* visits)
     m_values.phone = client->Phone();
     m_values.email = client->Email();
     m_modified = true;
+    QStringList visitIDs;
     for (int i = 0; i < visits->Count(); ++i) {
         const QString visitID = number(visits->ID(i));
-        m_database.Query(QLatin1String("insert into InvoiceItem (InvoiceID, VisitID) values (") + number(m_id) +
+        m_database.Query(QLatin1String("insert into InvoiceItem (InvoiceID, VisitID) values (") + number(id) +
                          QLatin1Char(',') + visitID + QLatin1Char(')'));
-        m_visitIDs.append(visitID);
+        visitIDs.append(visitID);
     }
+    transaction.Commit();
+    m_id = id;
+    m_visitIDs = visitIDs;
     RememberValues();
+}
+
+void TInvoice::Abandon()
+{
+    m_id = -1;
+    m_modified = false;
 }
 
 void TInvoice::load()
@@ -185,6 +205,7 @@ void TInvoice::load()
     v.invoiceNumber = f[15].AsInteger();
     v.referenceNumber = f[16].AsString();
     v.overdueFees = f[17].AsInteger();
+    m_storedStatus = v.status;
     m_createdBy.clear();
     m_database.QueryList(QLatin1String("select VisitID from InvoiceItem where InvoiceID=") + number(m_id) +
                              QLatin1String(" order by ID"),
@@ -269,6 +290,8 @@ void TInvoice::SetOverdueFees(int value)
 void TInvoice::RememberValues()
 {
     m_remembered = m_values;
+    m_logRowID = 0;
+    m_loggedXml.clear();
 }
 
 bool TInvoice::Save()
@@ -284,13 +307,17 @@ bool TInvoice::Save()
         v.collectionDate = Now();
     if (v.status == isPaid && !IsValidDate(v.paidDate))
         v.paidDate = Now();
+    // No longer paid, it has no payment date either; paid again, it gets the date of that payment.
+    if (v.status != isPaid && m_storedStatus == isPaid)
+        v.paidDate = NullDate;
     if (m_id == -1)
         throw ERuvoError(QStringLiteral("Cannot save uncreated invoice (in other words, creating the record failed "
                                         "in the first place)"));
     m_changeDate = Now();
     const QString sql =
-        QLatin1String("update Invoice set Deleted=0, ChangeDate=") + dateText(m_changeDate) + QLatin1String(", Name=") +
-        quoted(v.name) + QLatin1String(", Address=") + quoted(v.address) + QLatin1String(", Phone=") + quoted(v.phone) +
+        QLatin1String("update Invoice set Deleted=") + QLatin1Char(v.deleted ? '1' : '0') +
+        QLatin1String(", ChangeDate=") + dateText(m_changeDate) + QLatin1String(", Name=") + quoted(v.name) +
+        QLatin1String(", Address=") + quoted(v.address) + QLatin1String(", Phone=") + quoted(v.phone) +
         QLatin1String(", Email=") + quoted(v.email) + QLatin1String(", SendDate=") + dateText(v.sendDate) +
         QLatin1String(", FirstReminderDate=") + dateText(v.firstReminderDate) + QLatin1String(", SecondReminderDate=") +
         dateText(v.secondReminderDate) + QLatin1String(", CollectionDate=") + dateText(v.collectionDate) +
@@ -298,28 +325,129 @@ bool TInvoice::Save()
         QLatin1String(", InvoiceNumber=") + number(v.invoiceNumber) + QLatin1String(", ReferenceNumber=") +
         quoted(v.referenceNumber) + QLatin1String(", Status=") + number(v.status) + QLatin1String(", OverdueFees='") +
         number(v.overdueFees) + QLatin1String("' where ID=") + number(m_id);
+    TTransaction transaction(m_database);
     const bool saved = m_database.Query(sql);
-    if (saved && v.status == isPaid)
-        m_database.Query(QLatin1String("update Visit set Paid=Payment, PaidDate=") + dateText(v.paidDate) +
-                         QLatin1String(" where ID in (select VisitID from InvoiceItem where InvoiceID = ") +
-                         number(m_id) + QLatin1Char(')'));
-    if (saved) {
+    if (v.status == isPaid)
+        markVisitsPaid();
+    else if (m_storedStatus == isPaid)
+        restoreVisitPayments();
+    const LogRow log = writeLogRow();
+    transaction.Commit();
+    takeLogRow(log);
+    m_storedStatus = v.status;
+    if (saved)
         m_modified = false;
-        v.deleted = false;
-    }
     return saved;
+}
+
+namespace {
+
+struct VisitPayment
+{
+    int id = 0;
+    int paid = 0;
+    int payment = 0;
+    TDateTime paidDate = NullDate;
+};
+
+QList<VisitPayment> invoiceVisitPayments(TRuvoDatabase& database, int invoiceID)
+{
+    const TResultRows rows = database.QueryRows(
+        QLatin1String("select ID, Paid, Payment, PaidDate from Visit where ID in (select VisitID from InvoiceItem "
+                      "where InvoiceID = ") +
+        number(invoiceID) + QLatin1String(") order by ID"));
+    QList<VisitPayment> visits;
+    for (int i = 0; i < rows.RowCount(); ++i)
+        visits.append({rows.Field(i, 0).AsInteger(), rows.Field(i, 1).AsInteger(), rows.Field(i, 2).AsInteger(),
+                       SQLToDateTime(rows.Field(i, 3).AsString())});
+    return visits;
+}
+
+// Sets a visit's payment and logs it in the visit's own log, marked as the invoice's doing.
+void writeVisitPayment(TRuvoDatabase& database, const VisitPayment& from, int paid, TDateTime paidDate, int invoiceID,
+                       const char* what)
+{
+    database.Query(QLatin1String("update Visit set Paid=") + number(paid) + QLatin1String(", PaidDate=") +
+                   dateText(paidDate) + QLatin1String(" where ID=") + number(from.id));
+    const QString xml = ChangeLogDocument(
+        QStringLiteral("visit"), from.id,
+        {{QStringLiteral("paid"), number(from.paid), number(paid)},
+         {QStringLiteral("paiddate"), DateTimeToSQLOrDash(from.paidDate), DateTimeToSQLOrDash(paidDate)}},
+        {{QLatin1String(VisitLogInvoiceAttribute), number(invoiceID)},
+         {QLatin1String(VisitLogPaymentAttribute), QLatin1String(what)}});
+    database.Query(QLatin1String("insert into VisitChangeLog (VisitID, Data) values ('") + number(from.id) +
+                   QLatin1String("', ") + quoted(xml) + QLatin1Char(')'));
+}
+
+} // namespace
+
+void TInvoice::markVisitsPaid()
+{
+    const TDateTime paidDate = m_values.paidDate;
+    for (const VisitPayment& visit : invoiceVisitPayments(m_database, m_id)) {
+        if (visit.paid == visit.payment && visit.paidDate == paidDate)
+            continue;
+        writeVisitPayment(m_database, visit, visit.payment, paidDate, m_id, VisitLogMarked);
+    }
+}
+
+void TInvoice::restoreVisitPayments()
+{
+    const QString tag =
+        QLatin1String(VisitLogInvoiceAttribute) + QLatin1String("=\"") + number(m_id) + QLatin1Char('"');
+    for (const VisitPayment& visit : invoiceVisitPayments(m_database, m_id)) {
+        const TResultRows entries = m_database.QueryRows(
+            QLatin1String("select Data from VisitChangeLog where VisitID=") + number(visit.id) +
+            QLatin1String(" and Data like '%") + SQLQuote(tag) + QLatin1String("%' order by ID desc"));
+        // This invoice's marks since it last gave the payment back, newest first: the newest says what the invoice
+        // wrote, the oldest what the visit had before.
+        std::optional<QString> wrotePaid, wrotePaidDate, hadPaid, hadPaidDate;
+        for (int i = 0; i < entries.RowCount(); ++i) {
+            QDomDocument document;
+            if (!document.setContent(entries.Field(i, 0).AsString()))
+                continue;
+            const QDomElement root = document.documentElement();
+            if (root.attribute(QLatin1String(VisitLogInvoiceAttribute)) != number(m_id))
+                continue;
+            if (root.attribute(QLatin1String(VisitLogPaymentAttribute)) != QLatin1String(VisitLogMarked))
+                break;
+            for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+                const QString oldText = e.attribute(QStringLiteral("old"));
+                const QString newText = e.attribute(QStringLiteral("new"));
+                if (e.tagName() == QLatin1String("paid")) {
+                    if (!wrotePaid)
+                        wrotePaid = newText;
+                    hadPaid = oldText;
+                } else if (e.tagName() == QLatin1String("paiddate")) {
+                    if (!wrotePaidDate)
+                        wrotePaidDate = newText;
+                    hadPaidDate = oldText;
+                }
+            }
+        }
+        if (!hadPaid && !hadPaidDate)
+            continue;
+        // A payment changed since the invoice wrote it is no longer the invoice's to take back.
+        if ((wrotePaid && wrotePaid->toInt() != visit.paid) ||
+            (wrotePaidDate && SQLToDateTime(*wrotePaidDate) != visit.paidDate))
+            continue;
+        writeVisitPayment(m_database, visit, hadPaid ? hadPaid->toInt() : visit.paid,
+                          hadPaidDate ? SQLToDateTime(*hadPaidDate) : visit.paidDate, m_id, VisitLogRestored);
+    }
 }
 
 bool TInvoice::Delete()
 {
     if (m_id == -1)
         throw ERuvoError(QStringLiteral("Cannot delete unsaved invoice"));
-    m_changeDate = Now();
-    Save();
-    m_database.Query(QLatin1String("update Invoice set Deleted=1, ChangeDate=") + dateText(m_changeDate) +
-                     QLatin1String(" where ID=") + number(m_id));
+    // The edits, the mark and the log row in one transaction.
     m_values.deleted = true;
-    WriteChangeLog();
+    try {
+        Save();
+    } catch (...) {
+        m_values.deleted = false;
+        throw;
+    }
     RememberValues();
     return true;
 }
@@ -328,18 +456,18 @@ void TInvoice::UndoChanges()
 {
     Save();
     WriteChangeLog();
-    m_values.deleted = false;
-    m_remembered.deleted = false;
+    // The remembered set keeps the row's deleted mark, so that the next log row records a restore.
+    const bool stored = m_values.deleted;
     std::swap(m_values, m_remembered);
+    m_values.deleted = false;
+    m_remembered.deleted = stored;
+    m_logRowID = 0;
+    m_loggedXml.clear();
     m_modified = true;
 }
 
-void TInvoice::WriteChangeLog()
+QString TInvoice::changeLogXml() const
 {
-    if (m_id == -1)
-        return;
-    if (m_modified)
-        Save();
     QList<TLoggedField> fields;
     auto field = [&](const char* name, const QString& oldText, const QString& newText) {
         fields.append({QLatin1String(name), oldText, newText});
@@ -367,12 +495,52 @@ void TInvoice::WriteChangeLog()
     field("referencenumber", o.referenceNumber, n.referenceNumber);
     integer("status", o.status, n.status);
     integer("overduefees", o.overdueFees, n.overdueFees);
-    const QString xml = ChangeLogDocument(QStringLiteral("invoice"), m_id, fields);
-    if (xml.isEmpty())
+    return ChangeLogDocument(QStringLiteral("invoice"), m_id, fields);
+}
+
+TInvoice::LogRow TInvoice::writeLogRow() const
+{
+    LogRow row{m_logRowID, changeLogXml()};
+    if (row.xml == m_loggedXml)
+        return row;
+    // The row's date is the engine's clock (UTC), as every log row has had it.
+    if (row.xml.isEmpty()) {
+        m_database.ExecSQL(QLatin1String("delete from InvoiceChangeLog where ID=") + number(row.id));
+        row.id = 0;
+    } else if (row.id != 0) {
+        m_database.Query(QLatin1String("update InvoiceChangeLog set Data=") + quoted(row.xml) +
+                         QLatin1String(", Date=CURRENT_TIMESTAMP where ID=") + number(row.id));
+    } else {
+        m_database.Query(QLatin1String("insert into InvoiceChangeLog (InvoiceID, Data) values ('") + number(m_id) +
+                         QLatin1String("', ") + quoted(row.xml) + QLatin1Char(')'));
+        row.id = m_database.LastInsertID();
+    }
+    return row;
+}
+
+void TInvoice::takeLogRow(const LogRow& row)
+{
+    if (row.id == m_logRowID && row.xml == m_loggedXml)
         return;
-    m_database.Query(QLatin1String("insert into InvoiceChangeLog (InvoiceID, Data) values ('") + number(m_id) +
-                     QLatin1String("', ") + quoted(xml) + QLatin1Char(')'));
+    m_logRowID = row.id;
+    m_loggedXml = row.xml;
     m_changes.reset();
+}
+
+void TInvoice::WriteChangeLog()
+{
+    if (m_id == -1)
+        return;
+    if (m_modified) {
+        Save();
+        return;
+    }
+    if (changeLogXml() == m_loggedXml)
+        return;
+    TTransaction transaction(m_database);
+    const LogRow log = writeLogRow();
+    transaction.Commit();
+    takeLogRow(log);
 }
 
 const QList<TInvoiceChange>& TInvoice::Changes()
@@ -384,7 +552,9 @@ const QList<TInvoiceChange>& TInvoice::Changes()
             m_database.QueryRows(QLatin1String("select Date, Data from InvoiceChangeLog where InvoiceID=") +
                                  number(m_id) + QLatin1String(" order by Date desc, ID desc"));
         for (int i = 0; i < rows.RowCount(); ++i)
-            changes->append({SQLToDateTime(rows.Field(i, 0).AsString()), rows.Field(i, 1).AsString(), QString()});
+            // The engine's clock wrote the dates in UTC.
+            changes->append({UTCToLocalDateTime(SQLToDateTime(rows.Field(i, 0).AsString())),
+                             rows.Field(i, 1).AsString(), QString()});
         m_changes = std::move(changes);
     }
     return *m_changes;
@@ -634,4 +804,33 @@ std::unique_ptr<TInvoice> TInvoices::Invoice(int i) const
 std::unique_ptr<TInvoice> TInvoices::CreateInvoice(const TClient* client, const TVisits* visits) const
 {
     return std::make_unique<TInvoice>(m_database, -1, client, visits);
+}
+
+// --- numbers --------------------------------------------------------------------------------------
+
+bool InvoiceNumberInUse(TRuvoDatabase& database, int number, int exceptID)
+{
+    return database
+               .QueryRows(QLatin1String("select ID from Invoice where InvoiceNumber = ") + QString::number(number) +
+                          QLatin1String(" and ID != ") + QString::number(exceptID) + QLatin1String(" limit 1"))
+               .RowCount() > 0;
+}
+
+int FreeInvoiceNumber(TRuvoDatabase& database, int first)
+{
+    int number = std::max(first, 1);
+    while (InvoiceNumberInUse(database, number, 0))
+        ++number;
+    return number;
+}
+
+std::optional<TVisitInvoice> FindVisitInvoice(TRuvoDatabase& database, int visitID)
+{
+    const TResultRows rows = database.QueryRows(
+        QLatin1String("select i.ID, i.InvoiceNumber, i.Status from InvoiceItem ii join Invoice i on i.ID = "
+                      "ii.InvoiceID where ii.VisitID = ") +
+        QString::number(visitID) + QLatin1String(" and i.Deleted = 0 and i.Status != 6 order by i.ID desc limit 1"));
+    if (rows.RowCount() == 0)
+        return std::nullopt;
+    return TVisitInvoice{rows.Field(0, 0).AsInteger(), rows.Field(0, 1).AsInteger(), rows.Field(0, 2).AsInteger()};
 }

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class TClient;
 class TVisit;
@@ -82,6 +83,7 @@ public:
     ~TInvoice();
 
     int ID() const { return m_id; }
+    TRuvoDatabase& Database() const { return m_database; }
     int ClientID() const { return m_clientID; }
     bool Modified() const { return m_modified; }
     bool Deleted() const { return m_values.deleted; }
@@ -116,12 +118,18 @@ public:
     void SetStatus(int value);
     void SetOverdueFees(int value);
 
-    // Stamps the date of the status when it is still unset; a paid invoice marks its visits paid.
+    // Stamps the date of the status when it is still unset and stores the row, deleted or not, with this editing
+    // period's change-log row, in one transaction. Becoming paid marks every visit paid (each visit's log keeps what
+    // it had); no longer paid gives each visit back the payment it had before, unless it was changed since.
     bool Save();
     bool Delete();
+    // Back to the values of the last load or delete: a deleted invoice is restored.
     void UndoChanges();
+    // Takes the current values as the remembered ones; the next change starts a change-log row of its own.
     void RememberValues();
     void WriteChangeLog();
+    // The row of a new invoice was never stored (its transaction was taken back): forget it, writing nothing.
+    void Abandon();
     // Newest first. Writing a new change-log row makes the next call read the log again.
     const QList<TInvoiceChange>& Changes();
 
@@ -155,6 +163,16 @@ private:
     };
     void create(const TClient* client, const TVisits* visits);
     void load();
+    QString changeLogXml() const;
+    struct LogRow
+    {
+        qint64 id = 0;
+        QString xml;
+    };
+    LogRow writeLogRow() const;
+    void takeLogRow(const LogRow& row);
+    void markVisitsPaid();
+    void restoreVisitPayments();
     void setText(QString& field, const QString& value);
     void setInteger(int& field, int value);
     void setDateTime(TDateTime& field, TDateTime value);
@@ -169,8 +187,27 @@ private:
     QStringList m_visitIDs;
     Values m_values;
     Values m_remembered;
+    // The status the row holds, as this object last read or wrote it.
+    int m_storedStatus = isUnsent;
+    // The change-log row of this editing period (0: none yet) and the document it holds.
+    qint64 m_logRowID = 0;
+    QString m_loggedXml;
     std::unique_ptr<QList<TInvoiceChange>> m_changes;
 };
+
+// The invoice a visit is on: not deleted and not annulled, the newest when there are several.
+struct TVisitInvoice
+{
+    int ID = 0;
+    int Number = 0;
+    int Status = isUnsent;
+};
+std::optional<TVisitInvoice> FindVisitInvoice(TRuvoDatabase& database, int visitID);
+
+// The lowest invoice number from first on that no invoice has, deleted ones included.
+int FreeInvoiceNumber(TRuvoDatabase& database, int first);
+// Whether an invoice other than the one with exceptID has the number, deleted ones included.
+bool InvoiceNumberInUse(TRuvoDatabase& database, int number, int exceptID);
 
 // The status choices of the invoice search, in the order of its choice list.
 enum TInvoiceStatusFilter : int

@@ -358,6 +358,11 @@ int TVisitTypes::FindVisitType(const TVisit& visit, bool returnID) const
         if (sameCharge(i))
             return answer(i);
     }
+    // A visit charged otherwise than its type still has the type's description and layout.
+    for (int i = 0; i < Count(); ++i) {
+        if (Description(i) == visit.Description() && TVisitTypeFields{Fields1(i), Fields2(i), Fields3(i)} == lists)
+            return answer(i);
+    }
     return -1;
 }
 

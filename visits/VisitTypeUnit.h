@@ -119,7 +119,8 @@ public:
     // Replaces every type with the seven defaults; visits keep the values they copied.
     void ResetToDefaults();
     // The selected type a visit was made from: same description, fee, VAT and lists first, then the same
-    // description, fee and VAT. Its ID when returnID, else its row; -1 when none matches.
+    // description, fee and VAT, then the same description and lists. Its ID when returnID, else its row; -1 when
+    // none matches.
     int FindVisitType(const TVisit& visit, bool returnID) const;
 
 private:

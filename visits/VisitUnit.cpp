@@ -112,11 +112,16 @@ TVisit::TVisit(TRuvoDatabase& database, int id, int clientID) : m_database(datab
     m_createDate = Now();
     m_changeDate = m_createDate;
     m_values.date = Today();
+    // The row and its first log entry (the date set) are stored together.
+    TTransaction transaction(m_database);
     m_database.Query(QLatin1String("insert into Visit (CreateDate, ChangeDate, Date, Deleted, ClientID) values ('") +
                      DateTimeToSQL(m_createDate) + QLatin1String("', '") + DateTimeToSQL(m_changeDate) +
                      QLatin1String("', '") + DateTimeToSQL(m_values.date) + QLatin1String("', 0, ") +
                      number(m_clientID) + QLatin1Char(')'));
     m_id = int(m_database.LastInsertID());
+    const LogRow log = writeLogRow();
+    transaction.Commit();
+    takeLogRow(log);
 }
 
 TVisit::~TVisit()
@@ -274,9 +279,24 @@ void TVisit::SetDisplayFields3(const TVisitFieldList& value)
     setText(vcDisplayFields3, EncodeFieldList(value));
 }
 
+void TVisit::TakeDisplayFields(const TVisitFieldList& list1, const TVisitFieldList& list2, const TVisitFieldList& list3)
+{
+    const std::pair<TVisitColumn, const TVisitFieldList*> lists[] = {
+        {vcDisplayFields1, &list1}, {vcDisplayFields2, &list2}, {vcDisplayFields3, &list3}};
+    for (const auto& [column, list] : lists) {
+        // A list the user changed in this editing period is the user's.
+        if (m_values.text[column] != m_remembered.text[column])
+            continue;
+        m_values.text[column] = EncodeFieldList(*list);
+        m_remembered.text[column] = m_values.text[column];
+    }
+}
+
 void TVisit::RememberValues()
 {
     m_remembered = m_values;
+    m_logRowID = 0;
+    m_loggedXml.clear();
 }
 
 void TVisit::Clear()
@@ -311,8 +331,9 @@ bool TVisit::Save()
     const Values& v = m_values;
     const bool writePaid = m_storedPaid != v.paid;
     const bool writePaidDate = m_storedPaidDate != v.paidDate;
-    QString sql = QLatin1String("update Visit set Deleted=0, Date='") + DateTimeToSQL(v.date) +
-                  QLatin1String("', Reason=") + quoted(v.text[vcReason]) + QLatin1String(", NormalizedReason=") +
+    QString sql = QLatin1String("update Visit set Deleted=") + QLatin1Char(v.deleted ? '1' : '0') +
+                  QLatin1String(", Date='") + DateTimeToSQL(v.date) + QLatin1String("', Reason=") +
+                  quoted(v.text[vcReason]) + QLatin1String(", NormalizedReason=") +
                   quoted(NormalizeForSearch(v.text[vcReason]));
     auto text = [&](TVisitColumn column) {
         sql += QLatin1String(", ") + VisitColumnName(column) + QLatin1Char('=') + quoted(v.text[column]);
@@ -341,10 +362,13 @@ bool TVisit::Save()
     for (const TVisitColumn column : kTrailingSaveColumns)
         text(column);
     sql += QLatin1String(" where ID=") + number(m_id);
+    TTransaction transaction(m_database);
     const bool saved = m_database.Query(sql);
+    const LogRow log = writeLogRow();
+    transaction.Commit();
+    takeLogRow(log);
     if (saved) {
         m_modified = false;
-        m_values.deleted = false;
         m_storedPaid = v.paid;
         m_storedPaidDate = v.paidDate;
     }
@@ -355,12 +379,14 @@ bool TVisit::Delete()
 {
     if (m_id == -1)
         throw ERuvoError(QStringLiteral("Cannot delete unsaved visit"));
-    m_changeDate = Now();
-    Save();
-    m_database.Query(QLatin1String("update Visit set Deleted=1, ChangeDate='") + DateTimeToSQL(m_changeDate) +
-                     QLatin1String("' where ID=") + number(m_id));
+    // The edits, the mark and the log row in one statement pair.
     m_values.deleted = true;
-    WriteChangeLog();
+    try {
+        Save();
+    } catch (...) {
+        m_values.deleted = false;
+        throw;
+    }
     RememberValues();
     return true;
 }
@@ -369,9 +395,13 @@ void TVisit::UndoChanges()
 {
     Save();
     WriteChangeLog();
-    m_values.deleted = false;
-    m_remembered.deleted = false;
+    // The remembered set keeps the row's deleted mark, so that the next log row records a restore.
+    const bool stored = m_values.deleted;
     std::swap(m_values, m_remembered);
+    m_values.deleted = false;
+    m_remembered.deleted = stored;
+    m_logRowID = 0;
+    m_loggedXml.clear();
     // Undoing the user's own edits never takes back a payment an invoice made meanwhile.
     adoptOutsidePayment();
     m_modified = true;
@@ -399,23 +429,59 @@ QString TVisit::logText(const Values& values, TVisitColumn column)
     }
 }
 
-void TVisit::WriteChangeLog()
+QString TVisit::changeLogXml() const
 {
-    if (m_id == -1)
-        return;
-    if (m_modified)
-        Save();
     QList<TLoggedField> fields;
     for (int i = 0; i < vcCount; ++i) {
         const auto column = TVisitColumn(i);
         fields.append({VisitColumnName(column).toLower(), logText(m_remembered, column), logText(m_values, column)});
     }
-    const QString xml = ChangeLogDocument(QStringLiteral("visit"), m_id, fields);
-    if (xml.isEmpty())
+    return ChangeLogDocument(QStringLiteral("visit"), m_id, fields);
+}
+
+TVisit::LogRow TVisit::writeLogRow() const
+{
+    LogRow row{m_logRowID, changeLogXml()};
+    if (row.xml == m_loggedXml)
+        return row;
+    // The row's date is the engine's clock (UTC), as every log row has had it.
+    if (row.xml.isEmpty()) {
+        m_database.ExecSQL(QLatin1String("delete from VisitChangeLog where ID=") + QString::number(row.id));
+        row.id = 0;
+    } else if (row.id != 0) {
+        m_database.Query(QLatin1String("update VisitChangeLog set Data=") + quoted(row.xml) +
+                         QLatin1String(", Date=CURRENT_TIMESTAMP where ID=") + QString::number(row.id));
+    } else {
+        m_database.Query(QLatin1String("insert into VisitChangeLog (VisitID, Data) values ('") + number(m_id) +
+                         QLatin1String("', ") + quoted(row.xml) + QLatin1Char(')'));
+        row.id = m_database.LastInsertID();
+    }
+    return row;
+}
+
+void TVisit::takeLogRow(const LogRow& row)
+{
+    if (row.id == m_logRowID && row.xml == m_loggedXml)
         return;
-    m_database.Query(QLatin1String("insert into VisitChangeLog (VisitID, Data) values ('") + number(m_id) +
-                     QLatin1String("', ") + quoted(xml) + QLatin1Char(')'));
+    m_logRowID = row.id;
+    m_loggedXml = row.xml;
     m_changeLog.reset();
+}
+
+void TVisit::WriteChangeLog()
+{
+    if (m_id == -1)
+        return;
+    if (m_modified) {
+        Save();
+        return;
+    }
+    if (changeLogXml() == m_loggedXml)
+        return;
+    TTransaction transaction(m_database);
+    const LogRow log = writeLogRow();
+    transaction.Commit();
+    takeLogRow(log);
 }
 
 const QList<TVisitChange>& TVisit::ChangeLog()
@@ -427,7 +493,8 @@ const QList<TVisitChange>& TVisit::ChangeLog()
                              QLatin1String(" order by Date desc, ID desc"))) {
             do {
                 const TFields f = m_database.Fields();
-                log->append({f[1].AsString(), SQLToDateTime(f[0].AsString()), QString()});
+                // The engine's clock wrote the dates in UTC.
+                log->append({f[1].AsString(), UTCToLocalDateTime(SQLToDateTime(f[0].AsString())), QString()});
             } while (m_database.Next());
         }
         m_changeLog = std::move(log);
@@ -447,58 +514,67 @@ TVisit::ParsedChange TVisit::parseChange(const TVisitChange& entry)
     if (!document.setContent(entry.Data, &message, &line, &column))
         throw unreadable(QStringLiteral("%1 (%2:%3)").arg(message).arg(line).arg(column));
     ParsedChange change;
-    for (QDomElement element = document.documentElement().firstChildElement(); !element.isNull();
-         element = element.nextSiblingElement()) {
+    const QDomElement root = document.documentElement();
+    change.invoicePayment = root.hasAttribute(QLatin1String(VisitLogInvoiceAttribute)) &&
+                            root.attribute(QLatin1String(VisitLogPaymentAttribute)) == QLatin1String(VisitLogMarked);
+    for (QDomElement element = root.firstChildElement(); !element.isNull(); element = element.nextSiblingElement()) {
         const QString key = element.tagName().toLower();
         for (int i = 0; i < vcCount; ++i) {
             const auto target = TVisitColumn(i);
             if (key != VisitColumnName(target).toLower())
                 continue;
-            const QString value = element.attribute(QStringLiteral("new"));
             if (target == vcPaid || target == vcPayment || target == vcPaymentVAT || target == vcFormType) {
-                bool ok = false;
-                static_cast<void>(value.toInt(&ok));
-                if (!ok)
-                    throw unreadable(key + QLatin1String(" = \"") + value + QLatin1Char('"'));
+                for (const char* attribute : {"old", "new"}) {
+                    const QString value = element.attribute(QLatin1String(attribute));
+                    bool ok = false;
+                    static_cast<void>(value.toInt(&ok));
+                    // An old value that was never there (the element names only its new one) reads as 0.
+                    if (!ok && !(value.isEmpty() && attribute[0] == 'o'))
+                        throw unreadable(key + QLatin1String(" = \"") + value + QLatin1Char('"'));
+                }
             }
-            change.append({target, element.attribute(QStringLiteral("old")), value});
+            change.values.append(
+                {target, element.attribute(QStringLiteral("old")), element.attribute(QStringLiteral("new"))});
             break;
         }
     }
     return change;
 }
 
+void TVisit::applyValue(Values& values, TVisitColumn column, const QString& value)
+{
+    switch (column) {
+    case vcDeleted:
+        values.deleted = value == QLatin1String("1");
+        break;
+    case vcDate:
+        values.date = SQLToDateTime(value);
+        break;
+    case vcPaidDate:
+        values.paidDate = SQLToDateTime(value);
+        break;
+    case vcPaid:
+        values.paid = value.toInt();
+        break;
+    case vcPayment:
+        values.payment = value.toInt();
+        break;
+    case vcPaymentVAT:
+        values.paymentVAT = value.toInt();
+        break;
+    case vcFormType:
+        values.formType = value.toInt();
+        break;
+    default:
+        values.text[column] = value;
+        break;
+    }
+}
+
 void TVisit::applyParsed(const ParsedChange& change)
 {
-    for (const LoggedValue& logged : change) {
-        const QString& value = logged.newValue;
-        switch (logged.column) {
-        case vcDeleted:
-            m_values.deleted = value == QLatin1String("1");
-            break;
-        case vcDate:
-            m_values.date = SQLToDateTime(value);
-            break;
-        case vcPaidDate:
-            m_values.paidDate = SQLToDateTime(value);
-            break;
-        case vcPaid:
-            m_values.paid = value.toInt();
-            break;
-        case vcPayment:
-            m_values.payment = value.toInt();
-            break;
-        case vcPaymentVAT:
-            m_values.paymentVAT = value.toInt();
-            break;
-        case vcFormType:
-            m_values.formType = value.toInt();
-            break;
-        default:
-            m_values.text[logged.column] = value;
-            break;
-        }
-    }
+    for (const LoggedValue& logged : change.values)
+        applyValue(m_values, logged.column, logged.newValue);
 }
 
 void TVisit::ApplyChange(const TVisitChange& entry)
@@ -515,78 +591,65 @@ void TVisit::RollbackToChange(int index)
     const QList<TVisitChange>& log = ChangeLog();
     if (index < 0 || index >= log.size())
         throw ERuvoError(outOfBounds());
-    QList<ParsedChange> replay;
-    replay.reserve(log.size() - index);
-    for (qsizetype i = log.size() - 1; i >= index; --i)
-        replay.append(parseChange(log[i]));
+    // Oldest first.
+    QList<ParsedChange> entries;
+    entries.reserve(log.size());
+    for (qsizetype i = log.size() - 1; i >= 0; --i)
+        entries.append(parseChange(log[i]));
+    const qsizetype chosen = log.size() - 1 - index;
 
-    // Marking an invoice paid sets Paid and PaidDate without a log entry, so clearing and replaying would take
-    // such a payment back. Where no replayed entry sets them, they take the value the oldest later entry changed
-    // them from, or else keep the value they have.
-    auto replayed = [&](TVisitColumn column) {
-        for (const ParsedChange& change : replay) {
-            for (const LoggedValue& logged : change) {
-                if (logged.column == column)
-                    return true;
-            }
+    // Each field starts from the value its oldest entry changed it from: a field first changed after the chosen
+    // entry goes back to its value before that change, and a field no entry logs (written by an earlier version,
+    // or by an upgrade) keeps the value it was loaded with.
+    Values target = m_remembered;
+    std::array<bool, vcCount> based{};
+    for (const ParsedChange& entry : entries) {
+        for (const LoggedValue& logged : entry.values) {
+            if (based[size_t(logged.column)])
+                continue;
+            based[size_t(logged.column)] = true;
+            applyValue(target, logged.column, logged.oldValue);
         }
-        return false;
-    };
-    auto valueBeforeLater = [&](TVisitColumn column) -> std::optional<QString> {
-        for (qsizetype i = index - 1; i >= 0; --i) {
-            try {
-                for (const LoggedValue& logged : parseChange(log[i])) {
-                    if (logged.column == column)
-                        return logged.oldValue;
-                }
-            } catch (const ERuvoError&) {
-                // A later entry is not needed for the rollback itself; an unreadable one tells nothing.
-            }
-        }
-        return std::nullopt;
-    };
-    // Values the log does not end with were written from outside it (an invoice marked paid after the last
-    // entry): the row's payment stands whatever is replayed.
-    auto newestLogged = [&](TVisitColumn column) -> std::optional<QString> {
-        for (const TVisitChange& entry : log) {
-            try {
-                for (const LoggedValue& logged : parseChange(entry)) {
-                    if (logged.column == column)
-                        return logged.newValue;
-                }
-            } catch (const ERuvoError&) {
-            }
-        }
-        return std::nullopt;
-    };
-    const std::optional<QString> loggedPaid = newestLogged(vcPaid);
-    const std::optional<QString> loggedPaidDate = newestLogged(vcPaidDate);
-    const bool paymentFromOutside = m_values.paid != (loggedPaid ? loggedPaid->toInt() : 0) ||
-                                    m_values.paidDate != (loggedPaidDate ? SQLToDateTime(*loggedPaidDate) : NullDate);
-
-    int paid = m_values.paid;
-    TDateTime paidDate = m_values.paidDate;
-    const bool paidReplayed = !paymentFromOutside && replayed(vcPaid);
-    const bool paidDateReplayed = !paymentFromOutside && replayed(vcPaidDate);
-    if (!paidReplayed && !paymentFromOutside) {
-        bool ok = false;
-        const std::optional<QString> before = valueBeforeLater(vcPaid);
-        const int value = before ? before->toInt(&ok) : 0;
-        if (ok)
-            paid = value;
     }
-    if (!paidDateReplayed && !paymentFromOutside) {
-        if (const std::optional<QString> before = valueBeforeLater(vcPaidDate))
-            paidDate = SQLToDateTime(*before);
-    }
+    for (qsizetype i = 0; i <= chosen; ++i)
+        for (const LoggedValue& logged : entries.at(i).values)
+            applyValue(target, logged.column, logged.newValue);
 
-    Clear();
-    for (const ParsedChange& change : replay)
-        applyParsed(change);
-    if (!paidReplayed)
-        m_values.paid = paid;
-    if (!paidDateReplayed)
-        m_values.paidDate = paidDate;
+    // A payment an invoice made stays: the newest entry that logs the payment is the invoice's, or the row's payment
+    // is not the one the log ends with (an earlier version marked it without an entry).
+    const TResultRows row =
+        m_database.QueryRows(QLatin1String("select Paid, PaidDate from Visit where ID=") + number(m_id));
+    const int rowPaid = row.Field(0, 0).AsInteger();
+    const TDateTime rowPaidDate = SQLToDateTime(row.Field(0, 1).AsString());
+    std::optional<QString> loggedPaid;
+    std::optional<QString> loggedPaidDate;
+    std::optional<bool> byInvoice;
+    for (qsizetype i = entries.size() - 1; i >= 0; --i) {
+        for (const LoggedValue& logged : entries.at(i).values) {
+            if (logged.column == vcPaid && !loggedPaid)
+                loggedPaid = logged.newValue;
+            else if (logged.column == vcPaidDate && !loggedPaidDate)
+                loggedPaidDate = logged.newValue;
+            else
+                continue;
+            if (!byInvoice)
+                byInvoice = entries.at(i).invoicePayment;
+        }
+    }
+    const bool unloggedPayment = (loggedPaid && loggedPaid->toInt() != rowPaid) ||
+                                 (loggedPaidDate && SQLToDateTime(*loggedPaidDate) != rowPaidDate);
+    if (byInvoice.value_or(false) || unloggedPayment) {
+        target.paid = rowPaid;
+        target.paidDate = rowPaidDate;
+    }
+    // Nothing in the log changes a payment it never recorded.
+    if (!loggedPaid)
+        target.paid = rowPaid;
+    if (!loggedPaidDate)
+        target.paidDate = rowPaidDate;
+
+    m_values = target;
+    m_modified = true;
     Save();
 }
 
@@ -719,13 +782,20 @@ std::unique_ptr<TVisit> TVisit::CopyVisit(const TVisitFieldList& fields, bool co
             c.SetSummary(Summary());
             break;
         case vfImage:
+            // The drawings as they are, to draw on further.
+            for (const TVisitColumn column :
+                 {vcBodyImage, vcBodyImageFormat, vcBodyImage2, vcBodyImage2Format, vcImage3, vcImage3Format})
+                c.setText(column, m_values.text[column]);
+            break;
         case vfPayment:
-            // Drawings, the charge and the payment belong to the visit they were made on.
+            // The charge and the payment belong to the visit they were made on.
             break;
         }
     }
     if (copyDescription)
         c.SetDescription(Description());
+    // The copy is of the same type: its legacy form, and the lists below.
+    c.m_values.formType = m_values.formType;
     c.setText(vcDisplayFields1, m_values.text[vcDisplayFields1]);
     c.setText(vcDisplayFields2, m_values.text[vcDisplayFields2]);
     c.setText(vcDisplayFields3, m_values.text[vcDisplayFields3]);

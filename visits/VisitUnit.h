@@ -62,6 +62,13 @@ QString VisitColumnName(TVisitColumn column);
 // True for the columns held as text (the images and the encoded display lists included).
 bool IsVisitTextColumn(TVisitColumn column);
 
+// The root attributes of a visit's log entry that an invoice wrote when it marked the visit paid, or took that
+// back when it was no longer paid: invoice="ID" payment="marked" or payment="restored".
+inline constexpr const char* VisitLogInvoiceAttribute = "invoice";
+inline constexpr const char* VisitLogPaymentAttribute = "payment";
+inline constexpr const char* VisitLogMarked = "marked";
+inline constexpr const char* VisitLogRestored = "restored";
+
 // One row of a visit's change log.
 struct TVisitChange
 {
@@ -110,6 +117,9 @@ public:
     void SetDisplayFields1(const TVisitFieldList& value);
     void SetDisplayFields2(const TVisitFieldList& value);
     void SetDisplayFields3(const TVisitFieldList& value);
+    // The layout that showing the visit gives it (its type's lists as edited since, or the layout of its legacy
+    // form): taken as if loaded so, without marking the visit modified; a later save stores it with the real change.
+    void TakeDisplayFields(const TVisitFieldList& list1, const TVisitFieldList& list2, const TVisitFieldList& list3);
 
 #define RUVO_VISIT_TEXT(Name) \
     const QString& Name() const \
@@ -149,17 +159,21 @@ public:
     RUVO_VISIT_TEXT(Description)
 #undef RUVO_VISIT_TEXT
 
+    // Stores the row as it is, deleted or not, and in the same transaction this editing period's change-log row.
     bool Save();
     bool Delete();
+    // Back to the values of the last load or delete: a deleted visit is restored.
     void UndoChanges();
+    // Takes the current values as the remembered ones; the next change starts a change-log row of its own.
     void RememberValues();
     void WriteChangeLog();
     void Clear();
     // Sets the fields an entry names to its new values, without marking the visit modified.
     void ApplyChange(const TVisitChange& entry);
-    // Replays the change log from its oldest entry up to ChangeLog()[index] on a cleared visit and saves it.
-    // Every replayed entry is read before anything changes: an unreadable one stops the rollback with the visit
-    // as it was. A payment that no entry records (an invoice marked it paid) is kept.
+    // Gives every field the value it had right after ChangeLog()[index] and saves the visit: the value the oldest
+    // entry logging the field changed it from, or the value as loaded when no entry logs it, with the entries up to
+    // the chosen one replayed over that. Every entry is read before anything changes: an unreadable one stops the
+    // rollback with the visit as it was. A payment that an invoice made stays as the row has it.
     void RollbackToChange(int index);
     // Newest first. Writing a new change-log row makes the next call read the log again.
     const QList<TVisitChange>& ChangeLog();
@@ -167,7 +181,8 @@ public:
     void ApplyVisitType(const TVisitType& type);
     // The printable text of one field.
     QString FieldText(TVisitFieldType field) const;
-    // A new visit of the same client (its row inserted) with the chosen fields copied; never drawings or charges.
+    // A new visit of the same client (its row inserted) of the same type (its layout and legacy form) with the
+    // chosen fields copied, the drawings among them when vfImage is chosen; never the charge or the payment.
     std::unique_ptr<TVisit> CopyVisit(const TVisitFieldList& fields, bool copyDescription) const;
 
 private:
@@ -188,10 +203,26 @@ private:
         QString oldValue;
         QString newValue;
     };
-    using ParsedChange = QList<LoggedValue>;
+    struct ParsedChange
+    {
+        QList<LoggedValue> values;
+        // Written by an invoice that marked the visit paid.
+        bool invoicePayment = false;
+    };
 
     static QString logText(const Values& values, TVisitColumn column);
     static ParsedChange parseChange(const TVisitChange& entry);
+    static void applyValue(Values& values, TVisitColumn column, const QString& value);
+    QString changeLogXml() const;
+    struct LogRow
+    {
+        qint64 id = 0;
+        QString xml;
+    };
+    // Writes, updates or removes this editing period's change-log row inside the caller's transaction, and answers
+    // what the row then is; the caller takes that over once the transaction is stored.
+    LogRow writeLogRow() const;
+    void takeLogRow(const LogRow& row);
     void applyParsed(const ParsedChange& change);
     void setText(TVisitColumn column, const QString& value);
     void setInteger(int& field, int value);
@@ -208,6 +239,9 @@ private:
     int m_clientID = 0;
     Values m_values;
     Values m_remembered;
+    // The change-log row of this editing period (0: none yet) and the document it holds.
+    qint64 m_logRowID = 0;
+    QString m_loggedXml;
     // Paid and PaidDate as this object last read or wrote them. Marking an invoice paid changes them in the row
     // directly; a save writes them only when this object has changed them since, so an open visit never takes a
     // payment back.

@@ -54,7 +54,7 @@ private slots:
     void statusStamps_data();
     void statusStamps();
     void paidInvoicePaysItsVisits();
-    void deleteThenSaveBringsRowBack();
+    void deleteStaysUntilUndone();
     void undoRestoresLoadedValues();
     void changeLog();
     void items_data();
@@ -374,7 +374,7 @@ void TestInvoice::paidInvoicePaysItsVisits()
     QCOMPARE(visits.ID(0), other);
 }
 
-void TestInvoice::deleteThenSaveBringsRowBack()
+void TestInvoice::deleteStaysUntilUndone()
 {
     const int client = addClient(QStringLiteral("Mäki"), QStringLiteral("Anna"));
     addVisit(client, QStringLiteral("2026-01-10 10:00:00"), {QStringLiteral("Käynti"), 5500, 0, 0});
@@ -391,12 +391,18 @@ void TestInvoice::deleteThenSaveBringsRowBack()
     QVERIFY(visits.Select(0, true, client, false, true, true));
     QVERIFY(TInvoice(*m_db, id).Deleted()); // a deleted invoice loads like any other
 
+    // An edit saved after the delete, or by another copy loaded since, leaves it deleted.
+    invoice.SetPhone(QStringLiteral("040 1"));
     QVERIFY(invoice.Save());
-    QVERIFY(!invoice.Deleted());
-    QCOMPARE(row(id, QStringLiteral("Deleted")), QStringLiteral("0"));
+    QVERIFY(invoice.Deleted());
+    {
+        TInvoice loaded(*m_db, id);
+        loaded.SetPhone(QStringLiteral("040 2"));
+        loaded.Save();
+    }
+    QCOMPARE(row(id, QStringLiteral("Deleted, Phone")), QStringLiteral("1|040 2"));
 
-    // Undo after a delete brings it back too, and logs the return.
-    invoice.Delete();
+    // Undo is the way back, and logs the return.
     invoice.UndoChanges();
     QVERIFY(!invoice.Deleted());
     invoice.Save();
@@ -530,9 +536,10 @@ void TestInvoice::totals_data()
     QTest::newRow("no items") << QList<TInvoiceItem>{} << 0 << 0 << 0;
     QTest::newRow("100,00 at 24 %") << QList<TInvoiceItem>{{1, d, 10000, 10000, 0, 2400}} << 10000 << 8065 << 1935;
     QTest::newRow("VAT free") << QList<TInvoiceItem>{{3, d, 4500, 4500, 0, 0}} << 13500 << 13500 << 0;
-    // Net 0,5 cent and VAT 0,5 cent: halves go to the even cent, so net plus VAT is not the gross.
-    QTest::newRow("halves to even, down") << QList<TInvoiceItem>{{1, d, 1, 1, 0, 10000}} << 1 << 0 << 0;
-    QTest::newRow("halves to even, up") << QList<TInvoiceItem>{{1, d, 3, 3, 0, 10000}} << 3 << 2 << 2;
+    // Net 0,5 cent: halves go to the even cent, and the VAT is what the net leaves of the gross, so that the two
+    // always add up to it.
+    QTest::newRow("halves to even, down") << QList<TInvoiceItem>{{1, d, 1, 1, 0, 10000}} << 1 << 0 << 1;
+    QTest::newRow("halves to even, up") << QList<TInvoiceItem>{{1, d, 3, 3, 0, 10000}} << 3 << 2 << 1;
     // Line nets of 0,78125 and 11,71875 cents, in ten-thousandths 7812,5 and 117187,5: each goes to the even one
     // before the sum, 125000, which ends at 12 (half up per line would make 125001 and 13).
     QTest::newRow("line nets to even before the sum")
@@ -553,6 +560,7 @@ void TestInvoice::totals()
     QCOMPARE(InvoiceItemsTotal(items, iaPayment, apGross), gross);
     QCOMPARE(InvoiceItemsTotal(items, iaPayment, apNet), net);
     QCOMPARE(InvoiceItemsTotal(items, iaPayment, apVAT), vat);
+    QCOMPARE(net + vat, gross);
 }
 
 void TestInvoice::invoiceTotalsUseOpenAmounts()

@@ -8,6 +8,7 @@
 #include "visits/VisitUnit.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 
 namespace {
 
@@ -50,6 +51,8 @@ private slots:
     void overdueFees_data();
     void overdueFees();
     void overdueFeesOfInvoice();
+    void typedFees_data();
+    void typedFees();
     void hundredthsFromText_data();
     void hundredthsFromText();
     void markSent_data();
@@ -151,25 +154,38 @@ void TestInvoiceRules::changeInvoiceNumber_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("changed");
-    QTest::addColumn<bool>("message");
-    QTest::newRow("a number") << "42" << true << false;
-    QTest::newRow("with blanks") << " 42 " << true << false;
-    QTest::newRow("empty") << "" << false << false;
-    QTest::newRow("zero") << "0" << false << true;
-    QTest::newRow("negative") << "-5" << false << true;
-    QTest::newRow("not a number") << "abc" << false << true;
-    QTest::newRow("decimal") << "4,2" << false << true;
-    QTest::newRow("beyond 32 bits") << "2147483648" << false << true;
-    QTest::newRow("quote") << "1'" << false << true;
+    QTest::addColumn<QString>("message");
+    const QString invalid = QStringLiteral("Virheellinen laskun numero.");
+    QTest::newRow("a number") << "42" << true << "";
+    QTest::newRow("with blanks") << " 42 " << true << "";
+    QTest::newRow("empty") << "" << false << "";
+    QTest::newRow("zero") << "0" << false << invalid;
+    QTest::newRow("negative") << "-5" << false << invalid;
+    QTest::newRow("not a number") << "abc" << false << invalid;
+    QTest::newRow("decimal") << "4,2" << false << invalid;
+    QTest::newRow("beyond 32 bits") << "2147483648" << false << invalid;
+    QTest::newRow("quote") << "1'" << false << invalid;
+    // Two invoices of one number would share a reference and neither payment could be marked.
+    QTest::newRow("another invoice's number") << "77" << false << "Laskun numero 77 on jo käytössä.";
+    QTest::newRow("a deleted invoice's number") << "78" << false << "Laskun numero 78 on jo käytössä.";
 }
 
 void TestInvoiceRules::changeInvoiceNumber()
 {
     QFETCH(QString, text);
     QFETCH(bool, changed);
-    QFETCH(bool, message);
+    QFETCH(QString, message);
     const int client = addClient(QStringLiteral("Mäki"));
     addVisit(client, QStringLiteral("2026-01-10"));
+    for (const int number : {77, 78}) {
+        const int other = addClient(QStringLiteral("Muu"));
+        addVisit(other, QStringLiteral("2026-01-11"));
+        TInvoice earlier(*m_db, invoiceOf(other));
+        earlier.SetInvoiceNumber(number);
+        earlier.Save();
+        if (number == 78)
+            earlier.Delete();
+    }
     TInvoice invoice(*m_db, invoiceOf(client));
     invoice.SetReferenceNumber(MakeReferenceNumber(invoice.InvoiceNumber()));
     invoice.Save();
@@ -180,7 +196,7 @@ void TestInvoiceRules::changeInvoiceNumber()
     QCOMPARE(invoice.InvoiceNumber(), changed ? 42 : oldNumber);
     QCOMPARE(invoice.ReferenceNumber(), changed ? QStringLiteral("10427") : oldReference);
     QCOMPARE(invoice.Modified(), changed);
-    QCOMPARE(recorder.messages, message ? QStringList{RS(rsinvalidinvoicenumber)} : QStringList());
+    QCOMPARE(recorder.messages, message.isEmpty() ? QStringList() : QStringList{message});
 }
 
 void TestInvoiceRules::overdueFees_data()
@@ -197,6 +213,11 @@ void TestInvoiceRules::overdueFees_data()
     QTest::newRow("a year of 360 days") << 100000 << 360 << 1000 << 0 << "100,00" << 10000;
     QTest::newRow("one fee whatever the days") << 10000 << 90 << 0 << 500 << "5,00" << 500;
     QTest::newRow("large amounts have no group separator") << 10000000 << 360 << 2000 << 0 << "20000,00" << 2000000;
+    // 124,95 at 10 % for a year is 12,495 exactly: whole cents, half up, every time.
+    QTest::newRow("half a cent rounds up") << 12495 << 360 << 1000 << 0 << "12,50" << 1250;
+    QTest::newRow("under half a cent rounds down") << 12494 << 360 << 1000 << 0 << "12,49" << 1249;
+    // An unset due date is some 46,000 days back: no overflow.
+    QTest::newRow("46,000 days") << 10000 << 46000 << 1150 << 500 << "1474,44" << 147444;
 }
 
 void TestInvoiceRules::overdueFees()
@@ -208,9 +229,49 @@ void TestInvoiceRules::overdueFees()
     QFETCH(QString, text);
     QFETCH(int, cents);
     const TDateTime today = EncodeDate(2026, 3, 10);
-    const QString shown = OverdueFeesText(OverdueFees(openTotal, today - daysPastDue, today, rate, fee));
+    const int fees = OverdueFees(openTotal, today - daysPastDue, today, rate, fee);
+    QCOMPARE(fees, cents);
+    const QString shown = OverdueFeesText(fees);
     QCOMPARE(shown, text);
-    QCOMPARE(OverdueFeesFromText(shown), cents);
+    int read = -1;
+    QVERIFY(OverdueFeesFromText(shown, read));
+    QCOMPARE(read, cents);
+}
+
+void TestInvoiceRules::typedFees_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("cents");
+    const QLocale finnish(QLocale::Finnish, QLocale::Finland);
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    QTest::newRow("comma") << finnish << "5,03" << true << 503;
+    QTest::newRow("point on a Finnish desktop") << finnish << "5.03" << true << 503;
+    QTest::newRow("comma on an English desktop") << english << "5,03" << true << 503;
+    QTest::newRow("one decimal") << finnish << "5,5" << true << 550;
+    QTest::newRow("zeros past the cents") << finnish << "5,030" << true << 503;
+    QTest::newRow("a third decimal") << finnish << "5,035" << false << 0;
+    QTest::newRow("negative") << finnish << "-5,00" << false << 0;
+    QTest::newRow("two separators") << english << "1,234.50" << false << 0;
+    QTest::newRow("spaces between groups") << finnish << "1 234,50" << true << 123450;
+    QTest::newRow("text") << finnish << "viisi" << false << 0;
+    QTest::newRow("no decimals after the separator") << finnish << "5," << false << 0;
+}
+
+void TestInvoiceRules::typedFees()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QFETCH(int, cents);
+    QLocale::setDefault(locale);
+    int read = -1;
+    const bool result = OverdueFeesFromText(text, read);
+    QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
+    QCOMPARE(result, ok);
+    if (ok)
+        QCOMPARE(read, cents);
 }
 
 void TestInvoiceRules::overdueFeesOfInvoice()

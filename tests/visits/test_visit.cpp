@@ -19,7 +19,7 @@ private slots:
     void everyColumnRoundTrips();
     void textsRoundTrip_data();
     void textsRoundTrip();
-    void saveRevivesDeletedVisit();
+    void saveKeepsDeletedVisitDeleted();
     void oneLogRowHoldsNetDifference();
     void paidVisitLogsNoPayment();
     void undoRestoresLoadedValues();
@@ -296,16 +296,36 @@ void TestVisit::textsRoundTrip()
     QVERIFY(!document.documentElement().firstChildElement(QStringLiteral("history")).isNull());
 }
 
-void TestVisit::saveRevivesDeletedVisit()
+void TestVisit::saveKeepsDeletedVisitDeleted()
 {
-    TVisit visit(*m_db, -1, newClient());
-    QVERIFY(visit.Delete());
-    QVERIFY(visit.Deleted());
-    QCOMPARE(row(visit.ID(), QStringLiteral("Deleted")), QStringLiteral("1"));
-    QCOMPARE(logRows(visit.ID()), 1);
-    QVERIFY(visit.Save());
-    QVERIFY(!visit.Deleted());
-    QCOMPARE(row(visit.ID(), QStringLiteral("Deleted")), QStringLiteral("0"));
+    int id = 0;
+    {
+        TVisit visit(*m_db, -1, newClient());
+        id = visit.ID();
+        QVERIFY(visit.Delete());
+        QVERIFY(visit.Deleted());
+        QCOMPARE(row(id, QStringLiteral("Deleted")), QStringLiteral("1"));
+        QCOMPARE(logRows(id), 1);
+        // An edit saved after the delete stays deleted.
+        visit.SetPlan(QStringLiteral("Myöhemmin"));
+        QVERIFY(visit.Save());
+        QVERIFY(visit.Deleted());
+        QCOMPARE(row(id, QStringLiteral("Deleted, Plan")), QStringLiteral("1|Myöhemmin"));
+    }
+    {
+        // Loaded, shown and saved again: still deleted.
+        TVisit visit(*m_db, id);
+        visit.SetPlan(QStringLiteral("Vielä"));
+        visit.Save();
+        QCOMPARE(row(id, QStringLiteral("Deleted")), QStringLiteral("1"));
+        // Undoing is restoring: deliberate, and logged as such.
+        visit.UndoChanges();
+        QVERIFY(!visit.Deleted());
+        visit.Save();
+        QCOMPARE(row(id, QStringLiteral("Deleted, Plan")), QStringLiteral("0|Myöhemmin"));
+        QVERIFY2(visit.ChangeLog()[0].Data.contains(QStringLiteral("<deleted old=\"1\" new=\"0\"/>")),
+                 qPrintable(visit.ChangeLog()[0].Data));
+    }
 }
 
 void TestVisit::oneLogRowHoldsNetDifference()
@@ -410,7 +430,8 @@ void TestVisit::rollback_data()
 {
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("newest") << 0 << QStringLiteral("0|Niska ja hartiat|7/10|Kolme käyntiä|5500|vfDate,vfVisitReason");
+    // The newest entry deleted the visit: right after it, the visit was deleted.
+    QTest::newRow("newest") << 0 << QStringLiteral("1|Niska ja hartiat|7/10|Kolme käyntiä|5500|vfDate,vfVisitReason");
     QTest::newRow("middle") << 1 << QStringLiteral("0|Niska ja hartiat|7/10||5500|vfDate,vfVisitReason");
     QTest::newRow("oldest") << 2 << QStringLiteral("0|Niska|||5500|vfDate,vfVisitReason");
 }
@@ -424,14 +445,14 @@ void TestVisit::rollback()
     TVisit visit(*m_db, id);
     QCOMPARE(visit.ChangeLog().size(), 3);
     visit.RollbackToChange(index);
-    QVERIFY(!visit.Deleted());
+    QCOMPARE(visit.Deleted(), expected.startsWith(QLatin1Char('1')));
     QVERIFY(!visit.Modified());
     QCOMPARE(row(id, columns), expected);
     // The rollback is logged as one more entry, which the same object then lists first.
     visit.WriteChangeLog();
-    QCOMPARE(visit.ChangeLog().size(), 4);
-    visit.RollbackToChange(1);
-    QCOMPARE(row(id, columns), QStringLiteral("0|Niska ja hartiat|7/10|Kolme käyntiä|5500|vfDate,vfVisitReason"));
+    QCOMPARE(visit.ChangeLog().size(), index == 0 ? 3 : 4);
+    visit.RollbackToChange(index == 0 ? 0 : 1);
+    QCOMPARE(row(id, columns), QStringLiteral("1|Niska ja hartiat|7/10|Kolme käyntiä|5500|vfDate,vfVisitReason"));
 }
 
 void TestVisit::rollbackStopsAtUnreadableEntry_data()
@@ -466,9 +487,10 @@ void TestVisit::rollbackStopsAtUnreadableEntry()
     QCOMPARE(visit.Reason(), QStringLiteral("Niska ja hartiat"));
     QCOMPARE(visit.Summary(), QStringLiteral("Kesken"));
     QVERIFY(visit.Deleted());
-    // Rolling back to the oldest entry does not need the broken one.
-    visit.RollbackToChange(2);
-    QCOMPARE(row(id, QStringLiteral("Reason, PainAssessment")), QStringLiteral("Niska|"));
+    // Every entry tells where a field stood before its first change, so the oldest entry cannot be reached past
+    // the broken one either.
+    QVERIFY_THROWS_EXCEPTION(ERuvoError, visit.RollbackToChange(2));
+    QCOMPARE(row(id, columns), before);
 }
 
 void TestVisit::rollbackAndPayments_data()
@@ -653,13 +675,16 @@ void TestVisit::fieldText()
 void TestVisit::copyVisit_data()
 {
     QTest::addColumn<bool>("copyDescription");
-    QTest::newRow("without description") << false;
-    QTest::newRow("with description") << true;
+    QTest::addColumn<bool>("drawings");
+    QTest::newRow("without description") << false << false;
+    QTest::newRow("with description") << true << false;
+    QTest::newRow("drawings chosen") << true << true;
 }
 
 void TestVisit::copyVisit()
 {
     QFETCH(bool, copyDescription);
+    QFETCH(bool, drawings);
     FixedClock clock(EncodeDateTime(2026, 6, 1, 12, 0, 0));
     const int client = newClient();
     TVisit source(*m_db, -1, client);
@@ -682,9 +707,13 @@ void TestVisit::copyVisit()
     source.SetDisplayFields2({vfPlan});
     source.SetDisplayFields3({vfSummary});
     QVERIFY(source.Save());
+    m_db->ExecSQL(QStringLiteral("update Visit set FormType = 2 where ID = %1").arg(source.ID()));
+    const TVisit loaded(*m_db, source.ID());
 
-    const std::unique_ptr<TVisit> copy =
-        source.CopyVisit({vfHistory, vfImage, vfPayment, vfAgeWeightHeight, vfVisitReason}, copyDescription);
+    TVisitFieldList fields = {vfHistory, vfPayment, vfAgeWeightHeight, vfVisitReason};
+    if (drawings)
+        fields.append(vfImage);
+    const std::unique_ptr<TVisit> copy = loaded.CopyVisit(fields, copyDescription);
     QVERIFY(copy->ID() > source.ID());
     QCOMPARE(copy->ClientID(), client);
     QCOMPARE(row(copy->ID(), QStringLiteral("ClientID, Date")), QStringLiteral("%1|2026-06-01 00:00:00").arg(client));
@@ -693,9 +722,12 @@ void TestVisit::copyVisit()
     QCOMPARE(copy->History(), QStringLiteral("Pitkä historia"));
     QCOMPARE(copy->FieldText(vfAgeWeightHeight), QStringLiteral("42, 70, 180"));
     QCOMPARE(copy->Plan(), QString());
-    QCOMPARE(copy->BodyImage(), QString());
-    QCOMPARE(copy->BodyImageFormat(), QString());
-    QCOMPARE(copy->Image3(), QString());
+    // The drawings when chosen, to draw on further.
+    QCOMPARE(copy->BodyImage(), drawings ? QStringLiteral("iVBORw0KGgo=") : QString());
+    QCOMPARE(copy->BodyImageFormat(), drawings ? QStringLiteral("png") : QString());
+    QCOMPARE(copy->Image3(), drawings ? QStringLiteral("iVBORw0KGgo=") : QString());
+    // The same type: its legacy form too.
+    QCOMPARE(copy->FormType(), 2);
     QCOMPARE(copy->Payment(), 0);
     QCOMPARE(copy->PaymentVAT(), 0);
     QCOMPARE(copy->Paid(), 0);

@@ -273,10 +273,15 @@ void TestVisitTypes::findVisitType_data()
                                             << "Ensin";
     QTest::newRow("other lists") << "Hoito" << 5000 << 2400 << ""
                                  << "Ensin";
+    // Charged otherwise than its type: the description and the lists still tell the type.
     QTest::newRow("other fee") << "Hoito" << 4000 << 2400 << "B"
-                               << "";
+                               << "Toinen";
     QTest::newRow("other VAT") << "Hoito" << 5000 << 1000 << "B"
-                               << "";
+                               << "Toinen";
+    QTest::newRow("other fee, lists in another order") << "Hoito" << 4000 << 2400 << "B reversed"
+                                                       << "";
+    QTest::newRow("other fee, other lists") << "Hoito" << 4000 << 2400 << ""
+                                            << "";
     QTest::newRow("description differs in case") << "hoito" << 5000 << 2400 << "B"
                                                  << "";
     QTest::newRow("only a disabled type matches") << "Pois" << 5000 << 2400 << "A"
