@@ -18,7 +18,14 @@
     X(rsallfields, "Kaikki tiedot") \
     X(rsoverduefees, "Viivästysmaksut") \
     X(rsinvoicetypevisit, "Käynti") \
+    X(rsdatabaseinuse, \
+      "Tietokantaa %s käyttää jo toinen käynnissä oleva Ruvo. Tämä ohjelma suljetaan, jotta kumpikaan ei " \
+      "kirjoittaisi toisen muutosten päälle.") \
     X(rsdatabasebusytitle, "Tietokanta lukittu") \
+    X(rsdatabasewaiting, "Tietokanta on toisen ohjelman käytössä. Odotetaan...") \
+    X(rsdatabasebusyfailed, \
+      "Tietokanta on toisen ohjelman käytössä, joten toimintoa ei voitu tehdä. Sulje toinen ohjelma ja yritä " \
+      "uudelleen.") \
     X(rsdatabasebusyprompt, "Tietokanta on jonkin toisen ohjelman käytössä. Yritetään uudelleen?") \
     X(rsdate, "Päivämäärä") \
     X(rspainassessment, "Kipuarvio") \
@@ -151,6 +158,17 @@
     X(rsinvoicesearchstatusincollection, "Perintään siirretyt") \
     X(rsinvoicesearchstatuspaid, "Maksetut") \
     X(rsinvalidinvoicenumber, "Virheellinen laskun numero.") \
+    X(rsinvoicenumberinuse, "Laskun numero %d on jo käytössä.") \
+    X(rsinvoicestatuschangetitle, "Laskun tila") \
+    X(rsconfirminvoicedvisitchange, \
+      "Käynti on laskulla %d (%s), ja muutos muuttaa laskun summaa. Muutetaanko käynnin maksutietoja?") \
+    X(rsinvalidoverduefees, \
+      "Huomautusmaksu ja korko on euromäärä, joka ei ole negatiivinen, esimerkiksi 5,03. Laskulle jää aiempi määrä.") \
+    X(rsconfirminvoicepaid, "Merkitäänkö lasku %d maksetuksi? Sen käynnit (%d) merkitään samalla maksetuiksi.") \
+    X(rsconfirminvoiceannulled, "Mitätöidäänkö lasku %d? Sen käynnit (%d) voi sen jälkeen laskuttaa uudelleen.") \
+    X(rsconfirminvoiceunpaid, \
+      "Lasku %d ei ole enää maksettu: sen käynneille (%d) palautetaan maksut, jotka niillä oli ennen laskun " \
+      "maksua. Jatketaanko?") \
     X(rsnoinvoicablevisits, "Ei laskutettavia käyntejä") \
     X(rsinvoicetitle, "Laskun tiedot") \
     X(rsinvoicehistory, "Laskun %d muutoshistoria") \
@@ -168,6 +186,9 @@
     X(rsinvoiceamountinvalid, "Maksun muoto tuntematon") \
     X(rsinvoiceamountdoesnotmatch, "Maksun määrä ei täsmää") \
     X(rsinvoicemarkedaspaid, "Merkitty maksetuksi") \
+    X(rsinvoiceamountmissing, "Maksun määrä puuttuu") \
+    X(rsimportcolumncount, "Rivillä on %d saraketta, tiedoston riveillä %d") \
+    X(rspaymentnotstored, "Ei merkitty: tallennus keskeytyi") \
     X(rsimportfileunreadable, "Tiedostoa \"%s\" ei voitu lukea (%s).") \
     X(rsexportinvoicegrouped, "Laskujen tiedot arvonlisäveroittain") \
     X(rsexportinvoiceitems, "Laskurivien tiedot") \

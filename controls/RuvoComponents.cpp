@@ -13,10 +13,13 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -637,4 +640,60 @@ void SelectFocusedRowOnFirstKey(QAbstractItemView* view)
 void KeepSingleSelections(QCoreApplication* application)
 {
     application->installEventFilter(new SingleSelectionFilter(application));
+}
+
+namespace {
+
+QChar mnemonicOf(const QString& text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text.at(i) != u'&')
+            continue;
+        if (text.at(i + 1) != u'&')
+            return text.at(i + 1).toLower();
+        ++i;
+    }
+    return QChar();
+}
+
+void assignMnemonics(const QList<QAction*>& actions)
+{
+    QSet<QChar> taken;
+    for (const QAction* action : actions)
+        if (const QChar letter = mnemonicOf(action->text()); !letter.isNull())
+            taken.insert(letter);
+    for (QAction* action : actions) {
+        const QString text = action->text();
+        if (action->isSeparator() || text.isEmpty() || !mnemonicOf(text).isNull())
+            continue;
+        // Word starts first, then the other letters.
+        qsizetype chosen = -1;
+        for (int pass = 0; pass < 2 && chosen < 0; ++pass) {
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                const QChar c = text.at(i);
+                const bool wordStart = i == 0 || !text.at(i - 1).isLetterOrNumber();
+                if (c.isLetterOrNumber() && (pass == 1 || wordStart) && !taken.contains(c.toLower())) {
+                    chosen = i;
+                    break;
+                }
+            }
+        }
+        if (chosen < 0)
+            continue;
+        taken.insert(text.at(chosen).toLower());
+        QString marked = text;
+        marked.replace(QLatin1String("&"), QLatin1String("&&"));
+        marked.insert(chosen + text.left(chosen).count(u'&'), QLatin1Char('&'));
+        action->setText(marked);
+    }
+    for (const QAction* action : actions)
+        if (QMenu* menu = action->menu())
+            assignMnemonics(menu->actions());
+}
+
+} // namespace
+
+void AssignMenuMnemonics(QMenuBar* bar)
+{
+    assignMnemonics(bar->actions());
 }

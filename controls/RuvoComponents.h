@@ -12,6 +12,7 @@
 #include <QScrollArea>
 
 class QAbstractItemView;
+class QMenuBar;
 class QCoreApplication;
 class QButtonGroup;
 class QCalendarWidget;
@@ -200,6 +201,10 @@ private:
 // A list shows the keyboard focus on its first row before any row is selected. With this, the first moving key
 // (arrows, Home, End, page keys) selects the row the focus stands on instead of moving past it.
 void SelectFocusedRowOnFirstKey(QAbstractItemView* view);
+// Gives each menu of the bar and each item of every menu an Alt-key letter, unique within its menu: the first
+// letter of a word not yet taken, else any other letter. Texts that have one keep it. Buttons showing an action
+// take its text without the mark.
+void AssignMenuMnemonics(QMenuBar* bar);
 
 // The width a list's view has left beside columns of the given total width and a last column wide enough for the
 // deleted mark ("poistettu"): what the columns that give way at small window sizes may take.

@@ -201,7 +201,8 @@ void ClientDataPage::bindControls()
         if (auto* edit = qobject_cast<QLineEdit*>(control))
             connect(edit, &QLineEdit::textChanged, this, changed);
         else if (auto* memo = qobject_cast<QPlainTextEdit*>(control))
-            connect(memo, &QPlainTextEdit::textChanged, this, [memo, changed] { changed(memo->toPlainText()); });
+            connect(memo, &QPlainTextEdit::textChanged, this,
+                    [memo, changed] { changed(MultiLineText(memo->toPlainText())); });
     }
     for (const auto& [name, field] : kChoiceBindings) {
         auto* combo = findChild<QComboBox*>(QLatin1String(name));

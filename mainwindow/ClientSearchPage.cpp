@@ -15,13 +15,15 @@ ClientSearchPage::ClientSearchPage(TFormMain& main, QWidget* parent)
     : QWidget(parent), m_main(main), m_ui(std::make_unique<Ui::ClientSearchPage>())
 {
     m_ui->setupUi(this);
-    // Enter searches from the seven text edits, not from the date edits.
+    // Enter searches from every search field, the dates included.
     for (QLineEdit* edit : textEdits()) {
         edit->installEventFilter(this);
         edit->setMaxLength(TClients::MaxTermLength);
     }
-    m_ui->DateEditSearchVisitBegin->SetKeepInvalidText(true);
-    m_ui->DateEditSearchVisitEnd->SetKeepInvalidText(true);
+    for (TRuvoDateEdit* date : {m_ui->DateEditSearchVisitBegin, m_ui->DateEditSearchVisitEnd}) {
+        date->SetKeepInvalidText(true);
+        date->Edit()->installEventFilter(this);
+    }
     connect(m_ui->ButtonSearch, &QPushButton::clicked, this, &ClientSearchPage::ButtonSearchClick);
     connect(m_ui->ButtonClearClientSearchTerms, &QPushButton::clicked, this,
             &ClientSearchPage::ButtonClearClientSearchTermsClick);

@@ -15,6 +15,7 @@
 
 #include "ui_InvoiceDataPage.h"
 
+#include <QComboBox>
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -57,7 +58,7 @@ void InvoiceDataPage::bindControls()
     });
     connect(ui.MemoInvoiceAddress, &QPlainTextEdit::textChanged, this, [this, invoice] {
         if (TInvoice* i = invoice())
-            i->SetAddress(m_ui->MemoInvoiceAddress->toPlainText());
+            i->SetAddress(MultiLineText(m_ui->MemoInvoiceAddress->toPlainText()));
     });
     connect(ui.EditInvoicePhone, &QLineEdit::textChanged, this, [invoice](const QString& text) {
         if (TInvoice* i = invoice())
@@ -67,17 +68,34 @@ void InvoiceDataPage::bindControls()
         if (TInvoice* i = invoice())
             i->SetEmail(text);
     });
+    // A text that is no amount (yet) changes nothing; leaving the field with one says so and shows the stored fees.
     connect(ui.EditInvoiceOverdueFees, &QLineEdit::textChanged, this, [invoice](const QString& text) {
-        if (TInvoice* i = invoice())
-            i->SetOverdueFees(OverdueFeesFromText(text));
+        int cents = 0;
+        if (TInvoice* i = invoice(); i && (text.trimmed().isEmpty() || OverdueFeesFromText(text, cents)))
+            i->SetOverdueFees(cents);
+    });
+    connect(ui.EditInvoiceOverdueFees, &QLineEdit::editingFinished, this, [this, invoice] {
+        TInvoice* i = invoice();
+        const QString text = m_ui->EditInvoiceOverdueFees->text();
+        int cents = 0;
+        if (!i || text.trimmed().isEmpty() || OverdueFeesFromText(text, cents))
+            return;
+        UserDialogs::Information(this, RS(rsinvalidoverduefees));
+        const FlagScope loading(m_main.LoadingInvoiceFlag());
+        m_ui->EditInvoiceOverdueFees->setText(OverdueFeesText(i->OverdueFees()));
     });
     // Typed and picked dates arrive through the same change.
     connect(ui.RuvoDateEditInvoiceDueDate, &TRuvoDateEdit::DateChanged, this, [this, invoice] {
         if (TInvoice* i = invoice())
             i->SetDueDate(m_ui->RuvoDateEditInvoiceDueDate->Date());
     });
-    connect(ui.ComboBoxInvoiceStatus, &QComboBox::currentIndexChanged, this,
-            &InvoiceDataPage::ComboBoxInvoiceStatusChange);
+    // Only a deliberate choice changes the status: a pick from the open list, or Enter after stepping with the
+    // keys. Stepping shows the choice without storing it; the wheel does nothing.
+    connect(ui.ComboBoxInvoiceStatus, &QComboBox::activated, this, [this](int index) {
+        if (!m_steppingStatus)
+            ComboBoxInvoiceStatusChange(index);
+    });
+    ui.ComboBoxInvoiceStatus->installEventFilter(this);
     connect(ui.ButtonCalculateOverdueFees, &QPushButton::clicked, this,
             &InvoiceDataPage::ButtonCalculateOverdueFeesClick);
     connect(ui.ButtonChangeInvoiceNumber, &QPushButton::clicked, this,
@@ -101,8 +119,8 @@ void InvoiceDataPage::Fill(const TInvoice& invoice, const TClient* client)
     ui.RuvoDateEditInvoiceDueDate->SetDate(invoice.DueDate());
     ui.EditInvoiceNumber->setText(QString::number(invoice.InvoiceNumber()));
     ui.EditInvoiceReferenceNumber->setText(invoice.ReferenceNumber());
-    ui.ComboBoxInvoiceStatus->setCurrentIndex(invoice.Status());
-    ui.EditInvoiceOverdueFees->setText(OverdueFeesText(invoice.OverdueFees() / 100.0));
+    showStatus(invoice.Status());
+    ui.EditInvoiceOverdueFees->setText(OverdueFeesText(invoice.OverdueFees()));
 }
 
 void InvoiceDataPage::ShowTop()
@@ -114,7 +132,8 @@ void InvoiceDataPage::ShowTop()
 void InvoiceDataPage::Clear()
 {
     m_visitModel->SetRows({});
-    m_ui->EditInvoiceSum->clear();
+    for (QLineEdit* sum : {m_ui->EditInvoiceSum, m_ui->EditInvoiceTotal, m_ui->EditInvoiceNet, m_ui->EditInvoiceVAT})
+        sum->clear();
 }
 
 void InvoiceDataPage::FillVisits(const TInvoice& invoice)
@@ -138,15 +157,19 @@ void InvoiceDataPage::FillVisits(const TInvoice& invoice)
         }
         open += visit->Payment() - visit->Paid();
         rows.push_back({QString::number(i), QString::number(visit->ID()), DateTimeToText(visit->Date()), name,
-                        visit->Reason(), QString::number(visit->Payment() / 100), QString::number(visit->Paid() / 100),
+                        visit->Reason(), CentsToText(visit->Payment()), CentsToText(visit->Paid()),
                         visit->Deleted() ? RS(rsdeleted) : QString()});
     }
     m_visitModel->SetRows(std::move(rows));
     if (m_visitModel->rowCount() > 0)
         m_ui->ListViewInvoiceVisits->selectionModel()->setCurrentIndex(
             m_visitModel->index(0, 2), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    // Whole euros; the cents are not shown.
-    m_ui->EditInvoiceSum->setText(QLocale().toString(double(open / 100), 'f', 2));
+    m_ui->EditInvoiceSum->setText(CentsToText(open));
+    // The invoice's own total and its VAT: one grouping of the items for the three.
+    const QList<TInvoiceItem> items = invoice.Items();
+    m_ui->EditInvoiceTotal->setText(CentsToText(InvoiceItemsTotal(items, iaOriginalPayment, apGross)));
+    m_ui->EditInvoiceNet->setText(CentsToText(InvoiceItemsTotal(items, iaOriginalPayment, apNet)));
+    m_ui->EditInvoiceVAT->setText(CentsToText(InvoiceItemsTotal(items, iaOriginalPayment, apVAT)));
 }
 
 int InvoiceDataPage::SelectedVisitRow() const
@@ -160,10 +183,22 @@ void InvoiceDataPage::ComboBoxInvoiceStatusChange(int index)
     TInvoice* invoice = m_main.LoadingInvoice() ? nullptr : m_main.CurrentInvoice();
     if (!invoice || index < 0 || index == invoice->Status())
         return;
+    if (!ConfirmInvoiceStatusChange(*invoice, index)) {
+        showStatus(invoice->Status());
+        return;
+    }
     // A status is stored at once.
     invoice->SetStatus(index);
     invoice->Save();
+    showStatus(invoice->Status());
     m_main.RefreshPage();
+}
+
+void InvoiceDataPage::showStatus(int status)
+{
+    m_status = status;
+    const QSignalBlocker blocker(m_ui->ComboBoxInvoiceStatus);
+    m_ui->ComboBoxInvoiceStatus->setCurrentIndex(status);
 }
 
 void InvoiceDataPage::ButtonCalculateOverdueFeesClick()
@@ -201,8 +236,43 @@ void InvoiceDataPage::ButtonDeleteInvoiceClick()
     m_main.GoBack();
 }
 
+bool InvoiceDataPage::statusComboEvent(QEvent* event)
+{
+    QComboBox* combo = m_ui->ComboBoxInvoiceStatus;
+    switch (event->type()) {
+    case QEvent::Wheel:
+        return true;
+    case QEvent::FocusOut:
+        // A choice stepped to but not taken goes back to the invoice's status; opening the list is no leaving.
+        if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+            showStatus(m_status);
+        return false;
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            ComboBoxInvoiceStatusChange(combo->currentIndex());
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape && combo->currentIndex() != m_status) {
+            showStatus(m_status);
+            return true;
+        }
+        if (key->modifiers() & Qt::AltModifier)
+            return false;
+        // The combo steps as usual, and tells of it as a choice: here it is only shown.
+        const FlagScope stepping(m_steppingStatus);
+        static_cast<QObject*>(combo)->event(event);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 bool InvoiceDataPage::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_ui->ComboBoxInvoiceStatus)
+        return statusComboEvent(event);
     QTreeView* visits = m_ui->ListViewInvoiceVisits;
     // The set widths while they fit; the client and the reason give way, so the amounts and the deleted mark
     // stay in view.

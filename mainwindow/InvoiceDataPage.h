@@ -42,8 +42,15 @@ protected:
 
 private:
     void bindControls();
+    // The status combo shows the status without telling of a change.
+    void showStatus(int status);
+    bool statusComboEvent(QEvent* event);
 
     TFormMain& m_main;
     std::unique_ptr<Ui::InvoiceDataPage> m_ui;
     TRuvoListModel* m_visitModel;
+    // Set while the status combo steps by the keys: a step is no choice.
+    bool m_steppingStatus = false;
+    // The status of the invoice shown, which the combo goes back to when a choice is not taken.
+    int m_status = 0;
 };

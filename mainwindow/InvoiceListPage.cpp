@@ -176,7 +176,8 @@ void InvoiceListPage::CheckBoxShowDeletedInvoicesChange()
 
 void InvoiceListPage::ListViewInvoicesColumnClick(int column)
 {
-    const int order = column == 3 ? ioSendDate : column == 4 ? ioStatus : column == 5 ? ioReferenceNumber : ioName;
+    // "Päivämäärä" shows the creation date, and sorts by it.
+    const int order = column == 3 ? ioCreateDate : column == 4 ? ioStatus : column == 5 ? ioReferenceNumber : ioName;
     if (order == m_main.InvoiceOrder)
         m_main.InvoiceAscending = !m_main.InvoiceAscending;
     else

@@ -16,14 +16,16 @@ InvoiceSearchPage::InvoiceSearchPage(TFormMain& main, QWidget* parent)
 {
     m_ui->setupUi(this);
     m_ui->ComboBoxInvoiceSearchStatus->addItems(InvoiceStatusFilterTexts());
-    // Enter searches from the three text fields.
+    // Enter searches from every search field, the dates included.
     for (QLineEdit* edit : textEdits()) {
         edit->installEventFilter(this);
         edit->setMaxLength(TInvoices::MaxTermLength);
     }
     for (TRuvoDateEdit* date : {m_ui->DateEditInvoiceSearchVisitBegin, m_ui->DateEditInvoiceSearchVisitEnd,
-                                m_ui->DateEditInvoiceSearchSendDateBegin, m_ui->DateEditInvoiceSearchSendDateEnd})
+                                m_ui->DateEditInvoiceSearchSendDateBegin, m_ui->DateEditInvoiceSearchSendDateEnd}) {
         date->SetKeepInvalidText(true);
+        date->Edit()->installEventFilter(this);
+    }
     connect(m_ui->ButtonInvoiceSearch, &QPushButton::clicked, this, &InvoiceSearchPage::ButtonInvoiceSearchClick);
     connect(m_ui->ButtonClearInvoiceSearchTerms, &QPushButton::clicked, this,
             &InvoiceSearchPage::ButtonClearInvoiceSearchTermsClick);

@@ -31,6 +31,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLockFile>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollArea>
@@ -120,8 +121,19 @@ void TFormMain::FormCreate()
     for (const char* name : {"ScrollBoxReports", "PanelSettings"})
         m_ui->PanelRight->addWidget(emptyPage(name, m_ui->PanelRight));
     connectActions();
+    AssignMenuMnemonics(menuBar());
+    // A wait for another program's lock is told at once; only the status line is painted, as the engine is
+    // in the middle of a statement.
+    TRuvoDatabase::SetBusyObserver([this](bool waiting) {
+        m_ui->LabelStatus->setText(waiting ? RS(rsdatabasewaiting) : QString());
+        m_ui->LabelStatus->setVisible(true);
+        m_ui->LabelStatus->repaint();
+    });
 
     QDir().mkpath(GetSettingsDir());
+    // The folder, the database and the settings file are the user's alone.
+    RestrictToOwner(GetSettingsDir());
+    RestrictToOwner(SettingsFileName());
     try {
         m_localSettings->SetFileName(SettingsFileName());
     } catch (const std::exception& e) {
@@ -154,6 +166,15 @@ void TFormMain::openDatabase()
     m_database = std::make_unique<TRuvoDatabase>();
     m_database->FileName =
         m_localSettings->GetValue(QStringLiteral("Database"), GetSettingsDir() + QLatin1String("ruvo.db"));
+    // Another Ruvo on the same file would write over this one's changes, and this one over its: the file is left
+    // as it is.
+    m_databaseLock = LockDatabaseFile(m_database->FileName);
+    if (!m_databaseLock) {
+        UserDialogs::Information(this, RSFormat(rsdatabaseinuse, {QDir::toNativeSeparators(m_database->FileName)}));
+        m_database.reset();
+        TerminateApplication();
+        return;
+    }
     try {
         switch (m_database->CheckVersion()) {
         case dbsCurrent:
@@ -170,6 +191,7 @@ void TFormMain::openDatabase()
             UserDialogs::Information(this, RS(rsdatabaseupgraded));
             break;
         }
+        RestrictToOwner(m_database->FileName);
     } catch (const EDatabaseDamaged& e) {
         UserDialogs::Information(this, e.Message());
         TerminateApplication();
@@ -240,6 +262,7 @@ void TFormMain::closeEvent(QCloseEvent* event)
 
 void TFormMain::FormDestroy()
 {
+    TRuvoDatabase::SetBusyObserver({});
     qApp->removeEventFilter(this);
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     TRuvoLocalSettings& settings = *m_localSettings;
@@ -260,6 +283,7 @@ void TFormMain::FormDestroy()
     m_currentClient.reset();  // writes its change log
     m_clients.reset();
     m_database.reset();
+    m_databaseLock.reset();
     m_history.clear();
     m_localSettings.reset(); // writes settings.xml
 }
@@ -452,6 +476,10 @@ QWidget* TFormMain::pagePanel(TMainPage page) const
 
 void TFormMain::SetPage(TMainPage page, bool recordHistory)
 {
+    // The client section's invoice page shows an invoice of the client its crumbs name (billed to the client or
+    // to its guardian); one opened from the invoice list since would stand under another client's name.
+    if (page == mpClientInvoice && !currentInvoiceIsCurrentClients())
+        page = m_currentClient ? mpClientData : mpClientList;
     if (page == m_currentPage || ApplicationTerminated())
         return;
     leavePage(m_currentPage);
@@ -464,6 +492,14 @@ void TFormMain::SetPage(TMainPage page, bool recordHistory)
     enterPage(page);
     focusPage(page);
     UpdateCaption();
+}
+
+bool TFormMain::currentInvoiceIsCurrentClients() const
+{
+    if (!m_currentInvoice || !m_currentClient)
+        return false;
+    const int billed = m_currentInvoice->ClientID();
+    return billed == m_currentClient->ID() || (billed != 0 && billed == m_currentClient->GuardianID());
 }
 
 void TFormMain::leavePage(TMainPage page)

@@ -14,6 +14,7 @@ class TFormMain;
 
 class QAction;
 class QLabel;
+class QLockFile;
 class QTimer;
 class QWidget;
 class ClientDataPage;
@@ -119,6 +120,8 @@ public:
     TInvoices* Invoices() const { return m_invoices.get(); }
     TInvoice* CurrentInvoice() const { return m_currentInvoice.get(); }
     bool LoadingInvoice() const { return m_loadingInvoice; }
+    // Set while the program fills the invoice page, so that its change handlers write nothing.
+    bool& LoadingInvoiceFlag() { return m_loadingInvoice; }
     InvoiceSearchPage* InvoiceSearch() const { return m_invoiceSearchPage; }
     InvoiceListPage* InvoiceList() const { return m_invoiceListPage; }
     InvoiceDataPage* InvoiceData() const { return m_invoiceDataPage; }
@@ -202,6 +205,7 @@ private:
     QWidget* pagePanel(TMainPage page) const;
     void enterPage(TMainPage page);
     void leavePage(TMainPage page);
+    bool currentInvoiceIsCurrentClients() const;
     void focusPage(TMainPage page);
     void createClientPages();
     void createVisitPage();
@@ -220,6 +224,8 @@ private:
     std::unique_ptr<TVisits> m_visits;
     std::unique_ptr<TInvoices> m_invoices;
     std::unique_ptr<TInvoice> m_currentInvoice;
+    // Held while the database is open, so that no second program writes to it meanwhile.
+    std::unique_ptr<QLockFile> m_databaseLock;
     bool m_loadingInvoice = true;
     bool m_savingInvoice = false;
     bool m_invoiceAutosaveBusy = false;

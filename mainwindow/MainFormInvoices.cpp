@@ -267,21 +267,27 @@ void TFormMain::SetInvoiceStatusFromMenu(int status)
             return;
         // The current invoice object, when it is that one, so that no second copy of it writes older values later.
         if (m_currentInvoice && m_currentInvoice->ID() == id) {
+            if (!ConfirmInvoiceStatusChange(*m_currentInvoice, status))
+                return;
             m_currentInvoice->SetStatus(status);
             m_currentInvoice->Save();
             // The invoice page, shown again later, must not keep the old status.
             ShowInvoice(nullptr);
         } else {
             TInvoice invoice(*m_database, id);
+            if (!ConfirmInvoiceStatusChange(invoice, status))
+                return;
             invoice.SetStatus(status);
             invoice.Save();
         }
         RefreshPage();
         return;
     }
-    if (!m_currentInvoice)
+    if (!m_currentInvoice || !ConfirmInvoiceStatusChange(*m_currentInvoice, status))
         return;
+    // Stored at once, as the status choice on the page is: the visits change with it.
     m_currentInvoice->SetStatus(status);
+    m_currentInvoice->Save();
     ShowInvoice(nullptr);
 }
 

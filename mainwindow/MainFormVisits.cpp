@@ -141,7 +141,7 @@ void TFormMain::MenuItemCopyVisitClick()
     std::unique_ptr<TVisit> copy;
     {
         const std::unique_ptr<TVisit> source = m_visits->GetByID(m_dataPage->VisitModel().Row(row).value(1).toInt());
-        copy = source->CopyVisit(dialog.ChosenFields(), dialog.CopyDescription());
+        copy = source->CopyVisit(dialog.ChosenFields(), true);
     }
     copy->Save();
     SelectVisit(std::move(copy));

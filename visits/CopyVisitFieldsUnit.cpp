@@ -1,6 +1,5 @@
 #include "visits/CopyVisitFieldsUnit.h"
 
-#include "app/ResourceStrings.h"
 #include "controls/RuvoComponents.h"
 #include "storage/SettingsUnit.h"
 
@@ -8,12 +7,9 @@
 
 namespace {
 
-// The field of an item; the description item has none.
 constexpr int kFieldRole = Qt::UserRole;
-constexpr int kDescriptionItem = -1;
 
 const QString kFieldKey = QStringLiteral("CopyVisitField");
-const QString kDescriptionKey = QStringLiteral("CopyVisitDescription");
 
 bool offered(TVisitFieldType field)
 {
@@ -50,7 +46,6 @@ int TFormCopyVisitFields::Execute(TRuvoLocalSettings& settings)
         const bool byDefault = field >= vfPainAssessment && field <= vfAgeWeightHeight;
         addItem(VisitFieldCaption(field), i, settings.GetValue(kFieldKey + VisitFieldName(field), byDefault));
     }
-    addItem(RS(rsvisitdescription), kDescriptionItem, settings.GetValue(kDescriptionKey, false));
     list->setCurrentRow(0);
     list->setFocus();
 
@@ -60,8 +55,7 @@ int TFormCopyVisitFields::Execute(TRuvoLocalSettings& settings)
         const QListWidgetItem* item = list->item(row);
         const int field = item->data(kFieldRole).toInt();
         const bool ticked = item->checkState() == Qt::Checked;
-        settings.SetValue(
-            field == kDescriptionItem ? kDescriptionKey : kFieldKey + VisitFieldName(TVisitFieldType(field)), ticked);
+        settings.SetValue(kFieldKey + VisitFieldName(TVisitFieldType(field)), ticked);
     }
     return result;
 }
@@ -73,19 +67,8 @@ TVisitFieldList TFormCopyVisitFields::ChosenFields() const
     for (int row = 0; row < list->count(); ++row) {
         const QListWidgetItem* item = list->item(row);
         const int field = item->data(kFieldRole).toInt();
-        if (field != kDescriptionItem && item->checkState() == Qt::Checked)
+        if (item->checkState() == Qt::Checked)
             fields.append(TVisitFieldType(field));
     }
     return fields;
-}
-
-bool TFormCopyVisitFields::CopyDescription() const
-{
-    const QListWidget* list = m_ui->CheckListBoxFields;
-    for (int row = 0; row < list->count(); ++row) {
-        const QListWidgetItem* item = list->item(row);
-        if (item->data(kFieldRole).toInt() == kDescriptionItem)
-            return item->checkState() == Qt::Checked;
-    }
-    return false;
 }

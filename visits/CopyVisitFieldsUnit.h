@@ -22,9 +22,8 @@ public:
 
     // The modal result; the ticks are stored whatever it is.
     int Execute(TRuvoLocalSettings& settings);
-    // The ticked fields in catalogue order.
+    // The ticked fields in catalogue order. A copy always keeps the visit's type, its invoice text included.
     TVisitFieldList ChosenFields() const;
-    bool CopyDescription() const;
 
 private:
     std::unique_ptr<Ui::TFormCopyVisitFields> m_ui;

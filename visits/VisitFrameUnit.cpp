@@ -6,6 +6,7 @@
 #include "app/UserDialogs.h"
 #include "attachments/AttachmentFrameUnit.h"
 #include "controls/RuvoComponents.h"
+#include "invoicing/InvoiceUnit.h"
 #include "mainwindow/Forms.h"
 #include "storage/SettingsUnit.h"
 #include "visits/BodyDiagramUnit.h"
@@ -22,9 +23,6 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimer>
-#include <QValidator>
-
-#include <climits>
 
 namespace {
 
@@ -66,46 +64,17 @@ const TextField kTextFields[] = {
     {vfSummary, "MemoVisitSummary", true, vcSummary},
 };
 
-constexpr int kLargestWholeUnits = INT_MAX / 100;
-
-// Whole currency units (or whole percent) as stored hundredths; anything but a whole number that fits is 0.
-int hundredths(const QString& text)
+// The hundredths a payment field's text stands for, an empty field being 0. False for a text that is no amount,
+// a negative charge or payment, and a VAT outside 0..100 %.
+bool amountValue(TVisitAmount which, const QString& text, int& value)
 {
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok);
-    if (!ok || value > kLargestWholeUnits || value < -kLargestWholeUnits)
-        return 0;
-    return int(value * 100);
+    value = 0;
+    if (text.trimmed().isEmpty())
+        return true;
+    if (!TypedAmountToHundredths(text, value))
+        return false;
+    return value >= 0 && (which != TVisitAmount::VAT || value <= 10000);
 }
-
-// A whole number whose hundredths cannot be stored.
-bool tooLargeForHundredths(const QString& text)
-{
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok);
-    if (ok)
-        return value > kLargestWholeUnits || value < -kLargestWholeUnits;
-    static const QRegularExpression digits(QStringLiteral("^\\s*[+-]?[0-9]+\\s*$"));
-    return digits.match(text).hasMatch();
-}
-
-// Takes whole numbers only: anything else would be stored as 0, and a visit typed as "45,50" billed as nothing.
-// Says why it refused the last input.
-class AmountValidator final : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override
-    {
-        static const QRegularExpression whole(QStringLiteral("^\\s*[+-]?[0-9]*\\s*$"));
-        m_tooLarge = tooLargeForHundredths(input);
-        return m_tooLarge || !whole.match(input).hasMatch() ? Invalid : Acceptable;
-    }
-    bool TooLarge() const { return m_tooLarge; }
-
-private:
-    mutable bool m_tooLarge = false;
-};
 
 // The widgets that Tab stops at inside a field's control, in their own order: the control itself when it takes
 // the focus, else its inputs (the panels hold several).
@@ -258,7 +227,7 @@ void TVisitFrame::bindControls()
         if (auto* memo = qobject_cast<QPlainTextEdit*>(control))
             connect(memo, &QPlainTextEdit::textChanged, this, [this, editing, memo, column] {
                 if (editing())
-                    m_visit->SetText(column, memo->toPlainText());
+                    m_visit->SetText(column, MultiLineText(memo->toPlainText()));
             });
         else if (auto* edit = qobject_cast<QLineEdit*>(control))
             connect(edit, &QLineEdit::textChanged, this, [this, editing, column](const QString& value) {
@@ -277,32 +246,21 @@ void TVisitFrame::bindControls()
                         m_visit->SetText(column, value);
                 });
 
-    auto* payment = findChild<QLineEdit*>(QStringLiteral("EditVisitPayment"));
-    auto* vat = findChild<QLineEdit*>(QStringLiteral("EditVisitVAT"));
-    auto* paid = findChild<QLineEdit*>(QStringLiteral("EditVisitPaid"));
-    connect(payment, &QLineEdit::textChanged, this, [this, editing](const QString& value) {
-        if (editing())
-            m_visit->SetPayment(hundredths(value));
-    });
-    connect(vat, &QLineEdit::textChanged, this, [this, editing](const QString& value) {
-        if (editing())
-            m_visit->SetPaymentVAT(hundredths(value));
-    });
-    connect(paid, &QLineEdit::textChanged, this, [this, editing](const QString& value) {
-        if (editing())
-            m_visit->SetPaid(hundredths(value));
-    });
-    connect(paid, &QLineEdit::editingFinished, this, &TVisitFrame::EditVisitPaidEditingDone);
-    for (QLineEdit* amount : {payment, vat, paid}) {
-        auto* validator = new AmountValidator(amount);
-        amount->setValidator(validator);
-        connect(amount, &QLineEdit::inputRejected, this, [this, validator] {
-            UserDialogs::Information(
-                this, validator->TooLarge()
-                          ? UiText("Luku on liian suuri. Suurin sallittu luku on %1.").arg(kLargestWholeUnits)
-                          : UiText("Kirjoita kokonaisluku ilman desimaaleja."));
+    // The amounts go into the visit as they are typed, once they read as amounts; the field left with a text that
+    // does not says so. A visit on an invoice takes them only when the field is left, after asking.
+    for (const TVisitAmount which : {TVisitAmount::Payment, TVisitAmount::VAT, TVisitAmount::Paid}) {
+        QLineEdit* edit = amountEdit(which);
+        connect(edit, &QLineEdit::textChanged, this, [this, editing, which](const QString& text) {
+            int value = 0;
+            if (editing() && !m_visitInvoice && amountValue(which, text, value))
+                setAmount(which, value);
+        });
+        connect(edit, &QLineEdit::editingFinished, this, [this, which] {
+            if (!m_updating && m_visit)
+                commitAmount(which);
         });
     }
+    connect(amountEdit(TVisitAmount::Paid), &QLineEdit::editingFinished, this, &TVisitFrame::EditVisitPaidEditingDone);
 
     auto* date = findChild<TRuvoDateEdit*>(QStringLiteral("DateEditVisitDate"));
     connect(date, &TRuvoDateEdit::DateChanged, this, [this, editing, date] {
@@ -390,12 +348,9 @@ void TVisitFrame::fillTypes()
         combo->addItem(types.Name(i));
     const int found = m_visit ? types.FindVisitType(*m_visit, false) : -1;
     combo->setCurrentIndex(found);
-    if (found >= 0 && m_visit) {
-        // A type whose lists were edited since gives its visits the new layout.
-        m_visit->SetDisplayFields1(types.Fields1(found));
-        m_visit->SetDisplayFields2(types.Fields2(found));
-        m_visit->SetDisplayFields3(types.Fields3(found));
-    }
+    // A type whose lists were edited since gives its visits the new layout; showing the visit does not change it.
+    if (found >= 0 && m_visit)
+        m_visit->TakeDisplayFields(types.Fields1(found), types.Fields2(found), types.Fields3(found));
 }
 
 void TVisitFrame::ShowVisit(std::unique_ptr<TVisit> visit)
@@ -404,6 +359,7 @@ void TVisitFrame::ShowVisit(std::unique_ptr<TVisit> visit)
         // Cleared on every way out: an error left halfway must not silently drop every later edit.
         const FlagScope scope(m_updating, false);
         if (visit && visit.get() != m_visit.get()) {
+            commitAmounts();
             FlushVisit();
             m_attachments->Detach();
             m_visit.reset();
@@ -412,15 +368,14 @@ void TVisitFrame::ShowVisit(std::unique_ptr<TVisit> visit)
         if (!m_visit)
             return;
         TVisit& v = *m_visit;
+        m_visitInvoice = FindVisitInvoice(*m_database, v.ID()).has_value();
         // The controls show the new visit at once, so that after an error below no edit carries the previous
         // visit's text into it.
         fillControls();
         m_diagrams->Load(v);
         if (v.DisplayFields1().isEmpty() && v.DisplayFields2().isEmpty() && v.DisplayFields3().isEmpty()) {
             const TVisitTypeFields legacy = LegacyFieldLists(v.FormType());
-            v.SetDisplayFields1(legacy.Fields1);
-            v.SetDisplayFields2(legacy.Fields2);
-            v.SetDisplayFields3(legacy.Fields3);
+            v.TakeDisplayFields(legacy.Fields1, legacy.Fields2, legacy.Fields3);
         }
         {
             const QSignalBlocker blocker(m_ui->CheckBoxVisitTabs);
@@ -450,10 +405,8 @@ void TVisitFrame::fillControls()
     setEdit("EditVisitAge", v.Age());
     setEdit("EditVisitHeight", v.Height());
     setEdit("EditVisitWeight", v.Weight());
-    // The editor works in whole units: the hundredths are dropped.
-    setEdit("EditVisitPaid", QString::number(v.Paid() / 100));
-    setEdit("EditVisitPayment", QString::number(v.Payment() / 100));
-    setEdit("EditVisitVAT", QString::number(v.PaymentVAT() / 100));
+    for (const TVisitAmount which : {TVisitAmount::Payment, TVisitAmount::VAT, TVisitAmount::Paid})
+        showAmount(which);
     findChild<TRuvoDateEdit*>(QStringLiteral("DateEditVisitDate"))->SetDate(v.Date());
     findChild<TRuvoDateEdit*>(QStringLiteral("DateEditVisitPaidDate"))->SetDate(v.PaidDate());
 }
@@ -482,8 +435,103 @@ void TVisitFrame::SaveVisit()
     visitTitle();
 }
 
+// --- the payment amounts ----------------------------------------------------------------------------
+
+QLineEdit* TVisitFrame::amountEdit(TVisitAmount which) const
+{
+    switch (which) {
+    case TVisitAmount::Payment:
+        return findChild<QLineEdit*>(QStringLiteral("EditVisitPayment"));
+    case TVisitAmount::VAT:
+        return findChild<QLineEdit*>(QStringLiteral("EditVisitVAT"));
+    case TVisitAmount::Paid:
+        break;
+    }
+    return findChild<QLineEdit*>(QStringLiteral("EditVisitPaid"));
+}
+
+int TVisitFrame::visitAmount(TVisitAmount which) const
+{
+    switch (which) {
+    case TVisitAmount::Payment:
+        return m_visit->Payment();
+    case TVisitAmount::VAT:
+        return m_visit->PaymentVAT();
+    case TVisitAmount::Paid:
+        break;
+    }
+    return m_visit->Paid();
+}
+
+void TVisitFrame::setAmount(TVisitAmount which, int value)
+{
+    switch (which) {
+    case TVisitAmount::Payment:
+        m_visit->SetPayment(value);
+        break;
+    case TVisitAmount::VAT:
+        m_visit->SetPaymentVAT(value);
+        break;
+    case TVisitAmount::Paid:
+        m_visit->SetPaid(value);
+        break;
+    }
+}
+
+void TVisitFrame::showAmount(TVisitAmount which)
+{
+    const FlagScope scope(m_updating);
+    const int value = visitAmount(which);
+    // Money with its cents, a VAT rate as short as it is ("24", "25,5").
+    amountEdit(which)->setText(which == TVisitAmount::VAT ? HundredthsToDecimalText(value) : CentsToText(value));
+}
+
+bool TVisitFrame::confirmInvoicedChange()
+{
+    const std::optional<TVisitInvoice> invoice = FindVisitInvoice(*m_database, m_visit->ID());
+    m_visitInvoice = invoice.has_value();
+    if (!invoice)
+        return true;
+    return UserDialogs::Confirm(
+        this, RS(rsinvoicestatuschangetitle),
+        RSFormat(rsconfirminvoicedvisitchange, {QString::number(invoice->Number), InvoiceStatusText(invoice->Status)}));
+}
+
+bool TVisitFrame::commitAmount(TVisitAmount which)
+{
+    if (!m_visit)
+        return true;
+    int value = 0;
+    if (!amountValue(which, amountEdit(which)->text(), value)) {
+        UserDialogs::Information(this,
+                                 which == TVisitAmount::VAT
+                                     ? UiText("Kirjoita arvonlisävero prosentteina väliltä 0–100, esimerkiksi 25,5.")
+                                     : UiText("Kirjoita summa euroina, esimerkiksi 72,50. Summa ei voi olla "
+                                              "negatiivinen."));
+        showAmount(which);
+        return false;
+    }
+    if (value == visitAmount(which))
+        return true;
+    if (!confirmInvoicedChange()) {
+        showAmount(which);
+        return false;
+    }
+    setAmount(which, value);
+    return true;
+}
+
+void TVisitFrame::commitAmounts()
+{
+    if (!m_visit)
+        return;
+    for (const TVisitAmount which : {TVisitAmount::Payment, TVisitAmount::VAT, TVisitAmount::Paid})
+        commitAmount(which);
+}
+
 void TVisitFrame::ReleaseVisit()
 {
+    commitAmounts();
     FlushVisit();
     m_updating = true;
     m_attachments->Detach();
@@ -668,6 +716,11 @@ void TVisitFrame::ComboBoxVisitFormTypeChange()
     if (row < 0 || row >= types.Count())
         return;
     const std::unique_ptr<TVisitType> type = types.Get(row);
+    // A type of another charge changes the invoice the visit is on.
+    if ((type->Fee() != m_visit->Payment() || type->VAT() != m_visit->PaymentVAT()) && !confirmInvoicedChange()) {
+        fillTypes();
+        return;
+    }
     {
         const FlagScope scope(m_updating);
         LayoutFields(type->Fields1(), type->Fields2(), type->Fields3());
@@ -676,12 +729,11 @@ void TVisitFrame::ComboBoxVisitFormTypeChange()
     m_visit->SetDisplayFields1(type->Fields1());
     m_visit->SetDisplayFields2(type->Fields2());
     m_visit->SetDisplayFields3(type->Fields3());
-    // The fee in whole units, as the editor shows it; the text change handlers store them.
-    findChild<QLineEdit*>(QStringLiteral("EditVisitPayment"))->setText(QString::number(type->Fee() / 100));
-    findChild<QLineEdit*>(QStringLiteral("EditVisitVAT"))->setText(QString::number(type->VAT() / 100));
+    m_visit->SetPayment(type->Fee());
+    m_visit->SetPaymentVAT(type->VAT());
+    showAmount(TVisitAmount::Payment);
+    showAmount(TVisitAmount::VAT);
     findChild<QLineEdit*>(QStringLiteral("EditVisitDescription"))->setText(type->Description());
-    m_visit->SetPayment(type->Fee() / 100 * 100);
-    m_visit->SetPaymentVAT(type->VAT() / 100 * 100);
     m_visit->SetDescription(type->Description());
 }
 
@@ -700,10 +752,9 @@ void TVisitFrame::EditVisitPaidEditingDone()
 {
     if (m_updating || !m_visit)
         return;
-    auto* paid = findChild<QLineEdit*>(QStringLiteral("EditVisitPaid"));
     auto* paidDate = findChild<TRuvoDateEdit*>(QStringLiteral("DateEditVisitPaidDate"));
     // A payment entered gets today's date when it has none; no payment (as stored) has no date.
-    if (hundredths(paid->text()) != 0) {
+    if (m_visit->Paid() != 0) {
         if (paidDate->Edit()->text().trimmed().isEmpty()) {
             paidDate->SetDate(Today());
             m_visit->SetPaidDate(paidDate->Date());
@@ -757,8 +808,10 @@ void TVisitFrame::ButtonCopyVisitClick()
     TFormCopyVisitFields& dialog = *Forms().FormCopyVisitFields;
     if (dialog.Execute(*m_settings) != QDialog::Accepted)
         return;
-    SaveVisit();
-    std::unique_ptr<TVisit> copy = m_visit->CopyVisit(dialog.ChosenFields(), dialog.CopyDescription());
+    // The drawings as they are on screen go with the copy.
+    commitAmounts();
+    FlushVisit();
+    std::unique_ptr<TVisit> copy = m_visit->CopyVisit(dialog.ChosenFields(), true);
     copy->Save();
     ShowVisit(std::move(copy));
 }

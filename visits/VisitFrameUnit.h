@@ -13,6 +13,7 @@ class TVisitFrame;
 }
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTimer;
@@ -21,6 +22,14 @@ class TFrameAttachments;
 class TRuvoDatabase;
 class TRuvoLocalSettings;
 class TVisit;
+
+// The three amounts of a visit's payment panel.
+enum class TVisitAmount
+{
+    Payment,
+    VAT,
+    Paid
+};
 
 // The editor of one visit: its type's fields on three tabs or one page, bound to the visit through its setters
 // and stored every five seconds. Hosted by the main window's visit page and by the visit window.
@@ -89,6 +98,17 @@ private:
     void status(const QString& text);
     void visitTitle();
     int availableWidth(bool tabs) const;
+    QLineEdit* amountEdit(TVisitAmount which) const;
+    int visitAmount(TVisitAmount which) const;
+    void setAmount(TVisitAmount which, int value);
+    // The field shows the visit's amount.
+    void showAmount(TVisitAmount which);
+    // Takes the field's amount into the visit: a text that is no amount is refused with a message, and a change of
+    // a visit on an invoice asks first. Either way back, the field shows the visit's amount again.
+    bool commitAmount(TVisitAmount which);
+    void commitAmounts();
+    // True when the visit is on no open invoice, or the user agrees to change it.
+    bool confirmInvoicedChange();
     QWidget* fieldPanel(int index) const { return m_panels[size_t(index)]; }
 
     std::unique_ptr<Ui::TVisitFrame> m_ui;
@@ -104,6 +124,8 @@ private:
     std::unique_ptr<TVisit> m_visit;
     TRuvoLocalSettings* m_settings = nullptr;
     TRuvoDatabase* m_database = nullptr;
+    // The visit is on an invoice, as found when it was shown or last asked about.
+    bool m_visitInvoice = false;
     bool m_updating = true;
     bool m_wideImageLayout = false;
     bool m_laidOut = false;

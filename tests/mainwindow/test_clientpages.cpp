@@ -53,7 +53,7 @@ private slots:
     void statusResets();
     // search and list
     void searchEditAutosaveBack();
-    void enterSearchesOnlyFromTextEdits();
+    void enterSearchesFromEveryField();
     void sortByColumns();
     void showDeletedFromSearchPage();
     void emptyResult();
@@ -326,17 +326,26 @@ void TestClientPages::searchEditAutosaveBack()
     QCOMPARE(m_form->ListPage()->SelectedClientID(), id); // the selection stayed on the client
 }
 
-void TestClientPages::enterSearchesOnlyFromTextEdits()
+void TestClientPages::enterSearchesFromEveryField()
 {
+    addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
     m_form = start();
-    m_form->SetPage(mpClientSearch, true);
-    QTest::keyClick(w<TRuvoDateEdit>("DateEditSearchVisitBegin")->Edit(), Qt::Key_Return);
-    QCOMPARE(m_form->CurrentPage(), mpClientSearch);
     for (const char* name : {"EditSearchName", "EditSearchAddress", "EditSearchPhone", "EditSearchEmail",
                              "EditSearchIdentityNumber", "EditSearchOccupation", "EditSearchVisitReason"}) {
         m_form->SetPage(mpClientSearch, true);
         QTest::keyClick(w<QWidget>(name), Qt::Key_Return);
         QVERIFY2(m_form->CurrentPage() == mpClientList, name);
+    }
+    // In a date field the typed date is taken first, and the search runs with it.
+    for (const char* name : {"DateEditSearchVisitBegin", "DateEditSearchVisitEnd"}) {
+        m_form->SetPage(mpClientSearch, true);
+        QLineEdit* edit = w<TRuvoDateEdit>(name)->Edit();
+        edit->setFocus();
+        edit->setText(QStringLiteral("1.1.2099"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY2(m_form->CurrentPage() == mpClientList, name);
+        QCOMPARE(w<TRuvoDateEdit>(name)->Date(), EncodeDate(2099, 1, 1));
+        w<TRuvoDateEdit>(name)->SetDate(NullDate);
     }
 }
 
@@ -896,9 +905,11 @@ void TestClientPages::failedSaveKeepsEdits()
     {
         LockHolder lock(m_form->Database()->FileName);
         m_form->IdleTimerSaveClientTimer();
-        QCOMPARE(m_dialogs->script.shown.size(), 1);
-        QVERIFY2(m_dialogs->script.shown[0].startsWith(QLatin1String("Virhe: Database error 5 (SQLITE_BUSY")),
-                 qPrintable(m_dialogs->script.shown[0]));
+        // Past the wait the user is asked whether to wait again (here no one answers, which is "no"), and the
+        // failure is told in Finnish.
+        QCOMPARE(m_dialogs->script.shown,
+                 QStringList{QStringLiteral("Virhe: Tietokanta on toisen ohjelman käytössä, joten toimintoa ei voitu "
+                                            "tehdä. Sulje toinen ohjelma ja yritä uudelleen.")});
         QVERIFY(m_form->CurrentClient()->Modified());
         // Leaving the page reports the same and goes on.
         m_form->SetPage(mpFrontPage, true);

@@ -33,6 +33,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 class TestInvoicePages : public QObject
 {
@@ -174,13 +175,16 @@ void TestInvoicePages::invoiceForADependentBillsTheGuardian()
     // Every uninvoiced visit of the guardian and its dependents, oldest first, with the dependent's name.
     QCOMPARE(listColumn("ListViewInvoiceVisits", 4), (QStringList{"Polvi", "Niska", "Selkä"}));
     QCOMPARE(listColumn("ListViewInvoiceVisits", 3), (QStringList{"Lapsi, Lotta", "Lapsi, Leo", "Huoltaja, Hanna"}));
-    QCOMPARE(listColumn("ListViewInvoiceVisits", 5), (QStringList{"50", "45", "60"}));
+    QCOMPARE(listColumn("ListViewInvoiceVisits", 5), (QStringList{"50,00", "45,99", "60,00"}));
     // At the default window size the amounts are in sight without scrolling.
     auto* visits = w<QTreeView>("ListViewInvoiceVisits");
     QCOMPARE(m_form->size(), QSize(800, 600));
     QVERIFY(visits->viewport()->rect().contains(visits->visualRect(visits->model()->index(0, 6))));
-    // 155,99 to pay; the page shows whole euros.
-    QCOMPARE(w<QLineEdit>("EditInvoiceSum")->text(), QStringLiteral("155,00"));
+    // 155,99 to pay, with its cents; the invoice's total beside it, and its VAT at 24 %: net plus VAT is the total.
+    QCOMPARE(w<QLineEdit>("EditInvoiceSum")->text(), QStringLiteral("155,99"));
+    QCOMPARE(w<QLineEdit>("EditInvoiceTotal")->text(), QStringLiteral("155,99"));
+    QCOMPARE(w<QLineEdit>("EditInvoiceNet")->text(), QStringLiteral("125,80"));
+    QCOMPARE(w<QLineEdit>("EditInvoiceVAT")->text(), QStringLiteral("30,19"));
     QCOMPARE(w<QLabel>("LabelTitle")->text(), QStringLiteral("Laskun tiedot - Huoltaja, Hanna"));
     QCOMPARE(w<QLineEdit>("EditInvoiceName")->text(), QStringLiteral("Huoltaja, Hanna"));
     const QList<QLabel*> crumbs = w<QWidget>("PanelTitleLeft")->findChildren<QLabel*>();
@@ -230,6 +234,25 @@ void TestInvoicePages::invoiceFromTheListStandsUnderItsClient()
     for (const QLabel* crumb : w<QWidget>("PanelTitleLeft")->findChildren<QLabel*>())
         crumbs << crumb->text();
     QCOMPARE(crumbs, (QStringList{"Haku", " > ", "Asiakkaat", " > ", "Laine, Mikko Maria", " > "}));
+
+    // Another client's invoice opened from the invoice list: back in the clients, the client's own page shows,
+    // not that invoice under this client's name.
+    const int c = addClient(QStringLiteral("Muu"), QStringLiteral("Maija"));
+    addVisit(c, QStringLiteral("2026-02-03 10:00:00"), 6000);
+    const int other = makeInvoice(c);
+    m_form->SetPage(mpInvoiceSearch, true);
+    w<QComboBox>("ComboBoxInvoiceSearchStatus")->setCurrentIndex(sfAll);
+    w<QLineEdit>("EditInvoiceSearchName")->setText(QStringLiteral("muu"));
+    w<QPushButton>("ButtonInvoiceSearch")->click();
+    m_form->InvoiceList()->ButtonShowInvoiceClick();
+    QCOMPARE(m_form->CurrentInvoice()->ID(), other);
+    w<QAction>("ActionClients")->trigger();
+    QCOMPARE(m_form->CurrentPage(), mpClientData);
+    QCOMPARE(m_form->CurrentClient()->ID(), b);
+    QVERIFY(!w<QWidget>("ButtonDeleteInvoice")->isVisible());
+    // Back leads there too, never to the other client's invoice under this name.
+    m_form->GoBack();
+    QVERIFY(m_form->CurrentPage() != mpClientInvoice);
 }
 
 void TestInvoicePages::newInvoiceOpensAtItsTop()
@@ -270,6 +293,17 @@ void TestInvoicePages::searchListAndOpenByKeys()
     QTest::keyClick(w<QWidget>("EditInvoiceSearchName"), Qt::Key_Return);
     QCOMPARE(m_form->CurrentPage(), mpInvoiceList);
     QCOMPARE(w<QLineEdit>("EditInvoicesFound")->text(), QStringLiteral("4"));
+    // Enter in a date field searches as well, with the date as typed.
+    m_form->SetPage(mpInvoiceSearch, true);
+    QLineEdit* visitsFrom = w<TRuvoDateEdit>("DateEditInvoiceSearchVisitBegin")->Edit();
+    visitsFrom->setFocus();
+    visitsFrom->setText(QStringLiteral("1.2.2099"));
+    QTest::keyClick(visitsFrom, Qt::Key_Return);
+    QCOMPARE(m_form->CurrentPage(), mpInvoiceList);
+    QCOMPARE(w<QLineEdit>("EditInvoicesFound")->text(), QStringLiteral("0"));
+    m_form->SetPage(mpInvoiceSearch, true);
+    w<TRuvoDateEdit>("DateEditInvoiceSearchVisitBegin")->SetDate(NullDate);
+    QTest::keyClick(w<QWidget>("EditInvoiceSearchName"), Qt::Key_Return);
     QCOMPARE(listColumn("ListViewInvoices", 4).first(), QStringLiteral("Lähettämättä"));
     auto* list = w<QTreeView>("ListViewInvoices");
     QCOMPARE(QApplication::focusWidget(), list);
@@ -306,7 +340,7 @@ void TestInvoicePages::markAsPaidButton()
     QVERIFY(!button->isEnabled());
     action->setEnabled(true);
     QCOMPARE(button->text(), QStringLiteral("Merkitse maksetuiksi..."));
-    QCOMPARE(action->text(), QStringLiteral("Laskujen merkintä saaduiksi..."));
+    QCOMPARE(QString(action->text()).remove(QLatin1Char('&')), QStringLiteral("Laskujen merkintä saaduiksi..."));
 }
 
 void TestInvoicePages::listOrderAndDeleted()
@@ -335,6 +369,23 @@ void TestInvoicePages::listOrderAndDeleted()
     emit header->sectionClicked(2);
     QCOMPARE(listColumn("ListViewInvoices", 2), (QStringList{"Aalto, Aino", "Berg, Bo"}));
     QCOMPARE(listColumn("ListViewInvoices", 6), (QStringList{"", "poistettu"}));
+    // "Päivämäärä" shows the creation date and sorts by it, not by the send date (here in the other order).
+    {
+        TRuvoDatabase db;
+        db.FileName = m_path;
+        db.ExecSQL(QStringLiteral("update Invoice set CreateDate = '2026-01-01 10:00:00', SendDate = '2026-03-01 "
+                                  "10:00:00' where ClientID = %1")
+                       .arg(a));
+        db.ExecSQL(QStringLiteral("update Invoice set CreateDate = '2026-02-01 10:00:00', SendDate = '2026-01-15 "
+                                  "10:00:00' where ClientID = %1")
+                       .arg(b));
+    }
+    for (int click = 0; click < 2; ++click) {
+        emit header->sectionClicked(3);
+        const QStringList dates = listColumn("ListViewInvoices", 3);
+        QCOMPARE(dates, m_form->InvoiceAscending ? (QStringList{"1.1.2026", "1.2.2026"})
+                                                 : (QStringList{"1.2.2026", "1.1.2026"}));
+    }
     // At the default window size the mark is seen whole.
     auto* view = w<QTreeView>("ListViewInvoices");
     QCOMPARE(m_form->size(), QSize(800, 600));
@@ -370,19 +421,92 @@ void TestInvoicePages::fillingWritesNothingAndSwitchingStores()
 
 void TestInvoicePages::statusChoices()
 {
+    FixedClock clock(EncodeDateTime(2026, 2, 10, 12, 0, 0));
     const int a = addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
-    addVisit(a, QStringLiteral("2026-02-01 10:00:00"), 4500);
+    const int unpaid = addVisit(a, QStringLiteral("2026-02-01 10:00:00"), 4500);
+    const int partly = addVisit(a, QStringLiteral("2026-02-02 10:00:00"), 6000);
+    // An unset payment date is "-", whether the column is empty or holds the zero date.
+    const QString visits = QStringLiteral("select group_concat(Paid || ' ' || ifnull(nullif(PaidDate, '1899-12-30 "
+                                          "00:00:00'), '-'), ', ') from (select Paid, PaidDate from Visit where ID "
+                                          "in (%1, %2) order by ID)")
+                               .arg(unpaid)
+                               .arg(partly);
+    const QString statusRow = QStringLiteral("select Status || '|' || FirstReminderDate || '|' || PaidDate from "
+                                             "Invoice where ID=%1");
+    {
+        TRuvoDatabase db;
+        db.FileName = m_path;
+        db.ExecSQL(
+            QStringLiteral("update Visit set Paid = 1000, PaidDate = '2026-01-15 00:00:00' where ID = %1").arg(partly));
+    }
+    const QString before = QStringLiteral("0 -, 1000 2026-01-15 00:00:00");
     const int invoice = makeInvoice(a);
     start();
     m_form->ShowInvoice(std::make_unique<TInvoice>(*m_form->Database(), invoice));
     m_form->SetPage(mpInvoiceData, true);
-    // The status is stored at once.
-    w<QComboBox>("ComboBoxInvoiceStatus")->setCurrentIndex(isSent);
-    QCOMPARE(stored(QStringLiteral("select Status from Invoice where ID=%1").arg(invoice)), QStringLiteral("1"));
-    // Annulled from the list's menu: the visit can be invoiced again.
+    auto* combo = w<QComboBox>("ComboBoxInvoiceStatus");
+    const QString number = w<QLineEdit>("EditInvoiceNumber")->text();
+    combo->setFocus();
+    // Stepping with the keys shows a choice and stores nothing; Enter takes it.
+    QTest::keyClick(combo, Qt::Key_Down);
+    QCOMPARE(combo->currentIndex(), int(isSent));
+    QCOMPARE(stored(statusRow.arg(invoice)).section(QLatin1Char('|'), 0, 0), QStringLiteral("0"));
+    QTest::keyClick(combo, Qt::Key_Return);
+    QCOMPARE(stored(statusRow.arg(invoice)).section(QLatin1Char('|'), 0, 0), QStringLiteral("1"));
+    // Down to "Maksettu": no reminder date stamped on the way, no visit paid.
+    for (int step = 0; step < 4; ++step)
+        QTest::keyClick(combo, Qt::Key_Down);
+    QCOMPARE(combo->currentText(), QStringLiteral("Maksettu"));
+    QCOMPARE(stored(statusRow.arg(invoice)), QStringLiteral("1|1899-12-30 00:00:00|1899-12-30 00:00:00"));
+    QCOMPARE(stored(visits), before);
+    // The wheel over it does nothing.
+    QWheelEvent wheel(QPointF(5, 5), combo->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(combo, &wheel);
+    QCOMPARE(combo->currentText(), QStringLiteral("Maksettu"));
+    // Enter asks first, naming what becomes of the visits; "no" leaves everything as it was.
+    m_dialogs->script.shown.clear();
+    m_dialogs->script.answers = {false};
+    QTest::keyClick(combo, Qt::Key_Return);
+    QCOMPARE(m_dialogs->script.shown,
+             QStringList{QStringLiteral("Laskun tila: Merkitäänkö lasku %1 maksetuksi? Sen käynnit (2) merkitään "
+                                        "samalla maksetuiksi.")
+                             .arg(number)});
+    QCOMPARE(combo->currentText(), QStringLiteral("Lähetetty"));
+    QCOMPARE(stored(visits), before);
+    // A pick from the open list, agreed: paid, and every visit with it.
+    m_dialogs->script.answers = {true};
+    combo->setCurrentIndex(isPaid);
+    emit combo->activated(isPaid);
+    QCOMPARE(stored(statusRow.arg(invoice)), QStringLiteral("5|1899-12-30 00:00:00|2026-02-10 12:00:00"));
+    QCOMPARE(stored(visits), QStringLiteral("4500 2026-02-10 12:00:00, 6000 2026-02-10 12:00:00"));
+    // Back to "Lähetetty", agreed: every visit has the payment it had before, and the invoice no payment date.
+    m_dialogs->script.shown.clear();
+    m_dialogs->script.answers = {true};
+    combo->setCurrentIndex(isSent);
+    emit combo->activated(isSent);
+    QVERIFY2(m_dialogs->script.shown.value(0).contains(QStringLiteral("ei ole enää maksettu")),
+             qPrintable(m_dialogs->script.shown.join(QLatin1Char('\n'))));
+    QCOMPARE(stored(statusRow.arg(invoice)), QStringLiteral("1|1899-12-30 00:00:00|1899-12-30 00:00:00"));
+    QCOMPARE(stored(visits), before);
+    // Paid again, then "Peru muutokset": the invoice as it was shown, its visits as they were.
+    m_dialogs->script.answers = {true};
+    combo->setCurrentIndex(isPaid);
+    emit combo->activated(isPaid);
+    QCOMPARE(stored(visits), QStringLiteral("4500 2026-02-10 12:00:00, 6000 2026-02-10 12:00:00"));
+    w<QPushButton>("ButtonUndoInvoice")->click();
+    m_form->IdleTimerSaveInvoiceTimer();
+    QCOMPARE(stored(statusRow.arg(invoice)).section(QLatin1Char('|'), 0, 0), QStringLiteral("0"));
+    QCOMPARE(stored(visits), before);
+    // The visits can be invoiced again only as far as they are unpaid: both are.
+    // Annulled from the list's menu, agreed: the visits can be invoiced again.
     m_form->SetPage(mpInvoiceSearch, true);
     w<QComboBox>("ComboBoxInvoiceSearchStatus")->setCurrentIndex(sfAll);
     w<QPushButton>("ButtonInvoiceSearch")->click();
+    m_dialogs->script.answers = {false};
+    w<QAction>("MenuItemInvoiceStatusAnnulled")->trigger();
+    QCOMPARE(stored(QStringLiteral("select Status from Invoice where ID=%1").arg(invoice)), QStringLiteral("0"));
+    m_dialogs->script.answers = {true};
     w<QAction>("MenuItemInvoiceStatusAnnulled")->trigger();
     QCOMPARE(stored(QStringLiteral("select Status from Invoice where ID=%1").arg(invoice)), QStringLiteral("6"));
     QCOMPARE(listColumn("ListViewInvoices", 4), QStringList{"Mitätöity"});
@@ -452,7 +576,9 @@ void TestInvoicePages::overdueFees()
     w<QPushButton>("ButtonCalculateOverdueFees")->click();
     QCOMPARE(w<QLineEdit>("EditInvoiceOverdueFees")->text(), shown);
     QCOMPARE(m_dialogs->script.shown, messages);
-    QCOMPARE(m_form->CurrentInvoice()->OverdueFees(), OverdueFeesFromText(shown));
+    int cents = -1;
+    QVERIFY(OverdueFeesFromText(shown, cents));
+    QCOMPARE(m_form->CurrentInvoice()->OverdueFees(), cents);
 }
 
 void TestInvoicePages::invoiceNumberChange()
@@ -551,6 +677,8 @@ void TestInvoicePages::historyCommand()
     if (page == mpInvoiceData)
         w<QPushButton>("ButtonShowInvoice")->click();
     if (page == mpClientInvoice) {
+        // The client's own invoice, under the client.
+        m_form->ShowClientByID(b);
         m_form->ShowInvoice(std::make_unique<TInvoice>(*m_form->Database(), invoice));
         m_form->SetPage(mpClientInvoice, true);
     }

@@ -431,6 +431,8 @@ void TestVisitDialogs::typePresets()
 void TestVisitDialogs::historyTwoElementText()
 {
     TVisit visit(m_db, -1, newClient());
+    // Only the entry written here: the new visit's own first entry goes.
+    m_db.ExecSQL(QStringLiteral("delete from VisitChangeLog"));
     m_db.Query(QStringLiteral("insert into VisitChangeLog (VisitID, Data) values (%1, '<visit id=\"%1\"><reason "
                               "old=\"Niska\" new=\"Selkä\"/><plan old=\"\" new=\"Venyttely\"/></visit>')")
                    .arg(visit.ID()));
@@ -503,7 +505,8 @@ void TestVisitDialogs::rollbackToEntry_data()
 {
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("newest") << 0 << QStringLiteral("0|Niska ja hartiat|7/10|Kolme käyntiä");
+    // The newest entry deleted the visit, and right after it the visit was deleted.
+    QTest::newRow("newest") << 0 << QStringLiteral("1|Niska ja hartiat|7/10|Kolme käyntiä");
     QTest::newRow("middle") << 1 << QStringLiteral("0|Niska ja hartiat|7/10|");
     QTest::newRow("oldest") << 2 << QStringLiteral("0|Niska||");
 }
@@ -572,13 +575,12 @@ void TestVisitDialogs::copyDefaultsOnFirstUse()
         if (i != vfDate && i != vfPayment && i != vfChanges)
             expectedOffered << VisitFieldCaption(TVisitFieldType(i));
     }
-    expectedOffered << QStringLiteral("Kuvaus (laskulla)");
+    // The invoice text goes with the type, whatever the ticks.
     QCOMPARE(offered, expectedOffered);
     const TVisitFieldList firstTen{vfPainAssessment, vfVisitReason, vfHistory,  vfIrritants, vfMitigants,
                                    vfExamination,    vfInterview,   vfFindings, vfImage,     vfAgeWeightHeight};
     QCOMPARE(ticked, captions(firstTen));
     QCOMPARE(m_copy->ChosenFields(), firstTen);
-    QVERIFY(!m_copy->CopyDescription());
 }
 
 void TestVisitDialogs::copyRemembersTicksAfterCancel()
@@ -589,9 +591,8 @@ void TestVisitDialogs::copyRemembersTicksAfterCancel()
         settings.SetFileName(path);
         whenModal([&](QWidget* modal) {
             auto* list = child<QListWidget>(modal, "CheckListBoxFields");
-            toggle(list, 0);                 // Kipuarvio off
-            toggle(list, 10);                // Työhypoteesi on
-            toggle(list, list->count() - 1); // Kuvaus (laskulla) on
+            toggle(list, 0);  // Kipuarvio off
+            toggle(list, 10); // Työhypoteesi on
             QTest::keyClick(list, Qt::Key_Escape);
         });
         QCOMPARE(m_copy->Execute(settings), int(QDialog::Rejected));
@@ -600,7 +601,6 @@ void TestVisitDialogs::copyRemembersTicksAfterCancel()
     settings.SetFileName(path);
     QCOMPARE(settings.GetValue(QStringLiteral("CopyVisitFieldvfPainAssessment"), true), false);
     QCOMPARE(settings.GetValue(QStringLiteral("CopyVisitFieldvfDiagnosis"), false), true);
-    QCOMPARE(settings.GetValue(QStringLiteral("CopyVisitDescription"), false), true);
     QStringList ticked;
     whenModal([&](QWidget* modal) {
         ticked = captions(child<QListWidget>(modal, "CheckListBoxFields"), true);
@@ -609,11 +609,9 @@ void TestVisitDialogs::copyRemembersTicksAfterCancel()
     QCOMPARE(m_copy->Execute(settings), int(QDialog::Accepted));
     QCOMPARE(ticked.first(), QStringLiteral("Käynnin syy"));
     QVERIFY(ticked.contains(QStringLiteral("Työhypoteesi")));
-    QCOMPARE(ticked.last(), QStringLiteral("Kuvaus (laskulla)"));
     QCOMPARE(m_copy->ChosenFields(),
              (TVisitFieldList{vfVisitReason, vfHistory, vfIrritants, vfMitigants, vfExamination, vfInterview,
                               vfFindings, vfImage, vfAgeWeightHeight, vfDiagnosis}));
-    QVERIFY(m_copy->CopyDescription());
 }
 
 RUVO_TEST_MAIN(TestVisitDialogs, QApplication)

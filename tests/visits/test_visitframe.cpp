@@ -2,6 +2,7 @@
 #include "app/RuvoApplication.h"
 #include "clients/ClientUnit.h"
 #include "controls/RuvoComponents.h"
+#include "invoicing/InvoiceUnit.h"
 #include "mainwindow/Forms.h"
 #include "storage/DatabaseUnit.h"
 #include "storage/SettingsUnit.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -38,9 +40,11 @@ private slots:
     void legacyLayout();
     void typeWithNewListsRelaysTheVisit();
     void typeChangeHidesFieldsOnEveryTab();
-    void wholeUnits_data();
-    void wholeUnits();
-    void amountTooLargeIsRefused();
+    void amounts_data();
+    void amounts();
+    void amountsShownWithCents();
+    void invoicedVisitAsksFirst_data();
+    void invoicedVisitAsksFirst();
     void paidAmountAndDate();
     void tabFollowsTheFieldList_data();
     void tabFollowsTheFieldList();
@@ -174,6 +178,11 @@ void TestVisitFrame::legacyLayout()
         lastTop = control->y();
     }
     QVERIFY(!w<QWidget>("MemoVisitHistory")->isVisibleTo(m_frame.get()));
+    // Showing the visit changes nothing of it; its first real change stores the layout with it.
+    QVERIFY(!m_frame->Visit()->Modified());
+    m_frame->FlushVisit();
+    QCOMPARE(stored(id, "DisplayFields1"), QString());
+    w<QLineEdit>("EditVisitReason")->setText(QStringLiteral("Selkä"));
     m_frame->FlushVisit();
     QCOMPARE(stored(id, "DisplayFields1"), fields1);
 }
@@ -191,17 +200,19 @@ void TestVisitFrame::typeWithNewListsRelaysTheVisit()
     visit.reset();
     type->SetFields1({vfDate, vfVisitReason, vfHistory});
     type->Save();
+    const QString listBefore = stored(id, "DisplayFields1");
 
     open(std::make_unique<TVisit>(*m_db, id));
     QCOMPARE(m_frame->Visit()->DisplayFields1(), (TVisitFieldList{vfDate, vfVisitReason, vfHistory}));
     QVERIFY(w<QWidget>("MemoVisitHistory")->isVisibleTo(m_frame.get()));
     QVERIFY(!w<QWidget>("EditVisitPainAssessment")->isVisibleTo(m_frame.get()));
+    // Shown, not changed: no save and no log row.
+    const QString logRows = QStringLiteral("select count(*) from VisitChangeLog where VisitID=%1").arg(id);
+    const QString before = sqliteShell(m_db->FileName, logRows);
+    m_frame->IdleTimerSaveVisitTimer();
     m_frame->ReleaseVisit();
-    const QString log =
-        sqliteShell(m_db->FileName, QStringLiteral("select Data from VisitChangeLog where VisitID=%1 order by ID desc "
-                                                   "limit 1")
-                                        .arg(id));
-    QVERIFY2(log.contains(QLatin1String("displayfields1")), qPrintable(log));
+    QCOMPARE(sqliteShell(m_db->FileName, logRows), before);
+    QCOMPARE(stored(id, "DisplayFields1"), listBefore);
 }
 
 void TestVisitFrame::typeChangeHidesFieldsOnEveryTab()
@@ -235,78 +246,153 @@ void TestVisitFrame::typeChangeHidesFieldsOnEveryTab()
     QVERIFY(!shown("EditVisitPainAssessment"));
     QVERIFY(shown("PanelVisitAgeHeightWeight"));
     QVERIFY(shown("MemoVisitTreatment")); // on the second tab
-    QCOMPARE(w<QLineEdit>("EditVisitPayment")->text(), QStringLiteral("48"));
-    QCOMPARE(m_frame->Visit()->Payment(), 4800); // whole units, as the editor works
+    // The type's fee with its cents, as the type holds it.
+    QCOMPARE(w<QLineEdit>("EditVisitPayment")->text(), QStringLiteral("48,50"));
+    QCOMPARE(w<QLineEdit>("EditVisitVAT")->text(), QStringLiteral("24"));
+    QCOMPARE(m_frame->Visit()->Payment(), 4850);
     QCOMPARE(m_frame->Visit()->PaymentVAT(), 2400);
     QCOMPARE(m_frame->Visit()->Description(), RS(rsanimalfirstvisit));
     QCOMPARE(m_frame->Visit()->DisplayFields3(), TVisitFieldList{});
     m_frame->FlushVisit();
-    QCOMPARE(stored(id, "Payment"), QStringLiteral("4800"));
+    QCOMPARE(stored(id, "Payment"), QStringLiteral("4850"));
 }
 
-void TestVisitFrame::wholeUnits_data()
+void TestVisitFrame::amounts_data()
 {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<int>("stored");
-    QTest::newRow("whole") << "45" << 4500;
-    QTest::newRow("decimal part") << "45,50" << 0;
-    QTest::newRow("text") << "kaksi" << 0;
-    QTest::newRow("largest") << "21474836" << 2147483600;
-    // Put there by the program, past the check on typing.
-    QTest::newRow("too large for cents") << "30000000" << 0;
-    QTest::newRow("too large for any integer") << "99999999999999999999" << 0;
-    QTest::newRow("negative") << "-5" << -500;
+    QTest::addColumn<int>("stored"); // -1: refused, the visit keeps what it had
+    const QLocale finnish(QLocale::Finnish, QLocale::Finland);
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    QTest::newRow("cents") << "EditVisitPayment" << finnish << "72,50" << 7250;
+    QTest::newRow("cents with a point") << "EditVisitPayment" << finnish << "72.50" << 7250;
+    QTest::newRow("cents on an English desktop") << "EditVisitPayment" << english << "72.50" << 7250;
+    QTest::newRow("one decimal") << "EditVisitPayment" << finnish << "72,5" << 7250;
+    QTest::newRow("whole euros") << "EditVisitPayment" << finnish << "45" << 4500;
+    QTest::newRow("empty is nothing charged") << "EditVisitPayment" << finnish << "" << 0;
+    QTest::newRow("the largest") << "EditVisitPayment" << finnish << "21474836,47" << 2147483647;
+    QTest::newRow("past the largest") << "EditVisitPayment" << finnish << "21474836,48" << -1;
+    QTest::newRow("a third decimal") << "EditVisitPayment" << finnish << "72,505" << -1;
+    QTest::newRow("negative charge") << "EditVisitPayment" << finnish << "-5" << -1;
+    QTest::newRow("text") << "EditVisitPayment" << finnish << "kaksi" << -1;
+    QTest::newRow("VAT of today") << "EditVisitVAT" << finnish << "25,5" << 2550;
+    QTest::newRow("VAT of a hundred") << "EditVisitVAT" << finnish << "100" << 10000;
+    QTest::newRow("VAT over a hundred") << "EditVisitVAT" << finnish << "100,01" << -1;
+    QTest::newRow("negative VAT") << "EditVisitVAT" << finnish << "-1" << -1;
+    QTest::newRow("paid with cents") << "EditVisitPaid" << finnish << "12,34" << 1234;
+    QTest::newRow("negative paid") << "EditVisitPaid" << finnish << "-12" << -1;
 }
 
-void TestVisitFrame::wholeUnits()
+void TestVisitFrame::amounts()
 {
+    QFETCH(QString, field);
+    QFETCH(QLocale, locale);
     QFETCH(QString, typed);
     QFETCH(int, stored);
-    FixedClock clock(EncodeDateTime(2026, 3, 4, 12, 0, 0));
-    open(newVisit());
-    for (const char* name : {"EditVisitPayment", "EditVisitVAT", "EditVisitPaid"})
-        w<QLineEdit>(name)->setText(typed);
-    QCOMPARE(m_frame->Visit()->Payment(), stored);
-    QCOMPARE(m_frame->Visit()->PaymentVAT(), stored);
-    QCOMPARE(m_frame->Visit()->Paid(), stored);
-    QCOMPARE(w<QLineEdit>("EditVisitPayment")->text(), typed); // the box keeps what was typed
-    // The paid date follows the amount as stored: a date for a payment, none for 0.
-    emit w<QLineEdit>("EditVisitPaid")->editingFinished();
-    QCOMPARE(m_frame->Visit()->PaidDate(), stored != 0 ? EncodeDate(2026, 3, 4) : NullDate);
+    QLocale::setDefault(locale);
+    std::unique_ptr<TVisit> visit = newVisit();
+    visit->SetPayment(1000);
+    visit->SetPaymentVAT(1000);
+    visit->SetPaid(1000);
+    open(std::move(visit));
+    auto* edit = w<QLineEdit>(field.toLatin1().constData());
+    auto value = [this, &field] {
+        const TVisit& v = *m_frame->Visit();
+        return field == QLatin1String("EditVisitPayment") ? v.Payment()
+               : field == QLatin1String("EditVisitVAT")   ? v.PaymentVAT()
+                                                          : v.Paid();
+    };
+    edit->setFocus();
+    edit->setText(typed);
+    emit edit->editingFinished();
+    const QString shown = edit->text();
+    const QStringList messages = m_dialogs->script.shown;
+    QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
+    if (stored >= 0) {
+        QCOMPARE(value(), stored);
+        QCOMPARE(shown, typed);
+        QVERIFY(messages.isEmpty());
+    } else {
+        // Refused with a message, and the field shows again what the visit has.
+        QCOMPARE(value(), 1000);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(shown, field == QLatin1String("EditVisitVAT") ? QLocale(locale).toString(10)
+                                                               : QLocale(locale).toString(10.0, 'f', 2));
+    }
 }
 
-void TestVisitFrame::amountTooLargeIsRefused()
+void TestVisitFrame::amountsShownWithCents()
 {
-    open(newVisit());
-    for (const char* name : {"EditVisitPayment", "EditVisitVAT", "EditVisitPaid"}) {
-        auto* edit = w<QLineEdit>(name);
-        m_dialogs->script.shown.clear();
-        edit->clear();
-        edit->setFocus();
-        QTest::keyClicks(edit, QStringLiteral("30000000"));
-        QCOMPARE(edit->text(), QStringLiteral("3000000"));
-        QCOMPARE(m_dialogs->script.shown.size(), 1);
-        QVERIFY2(m_dialogs->script.shown.first().contains(QLatin1String("21474836")),
-                 qPrintable(m_dialogs->script.shown.first()));
-        // Pasted as a whole, too.
-        edit->selectAll();
-        edit->insert(QStringLiteral("123456789012"));
-        QCOMPARE(edit->text(), QStringLiteral("3000000"));
-    }
-    QCOMPARE(m_frame->Visit()->Payment(), 300000000);
-    QCOMPARE(m_frame->Visit()->PaymentVAT(), 300000000);
-    QCOMPARE(m_frame->Visit()->Paid(), 300000000);
-    // Decimals and letters are refused as they are typed, with a message, so nothing is stored as 0 unseen.
+    std::unique_ptr<TVisit> visit = newVisit();
+    visit->SetPayment(7250);
+    visit->SetPaymentVAT(2550);
+    visit->SetPaid(1234);
+    visit->Save();
+    open(std::move(visit));
+    QCOMPARE(w<QLineEdit>("EditVisitPayment")->text(), QStringLiteral("72,50"));
+    QCOMPARE(w<QLineEdit>("EditVisitVAT")->text(), QStringLiteral("25,5"));
+    QCOMPARE(w<QLineEdit>("EditVisitPaid")->text(), QStringLiteral("12,34"));
+    // Touching a field takes nothing off: the value stays as it was.
     auto* payment = w<QLineEdit>("EditVisitPayment");
-    payment->clear();
-    m_dialogs->script.shown.clear();
-    QTest::keyClicks(payment, QStringLiteral("45,"));
-    QCOMPARE(payment->text(), QStringLiteral("45"));
-    QCOMPARE(m_frame->Visit()->Payment(), 4500);
-    QCOMPARE(m_dialogs->script.shown, QStringList{QStringLiteral("Ruvo: Kirjoita kokonaisluku ilman desimaaleja.")});
-    payment->selectAll();
-    payment->insert(QStringLiteral("neljäkymmentä"));
-    QCOMPARE(payment->text(), QStringLiteral("45"));
+    payment->setFocus();
+    QTest::keyClick(payment, Qt::Key_End);
+    emit payment->editingFinished();
+    QCOMPARE(m_frame->Visit()->Payment(), 7250);
+    QVERIFY(!m_frame->Visit()->Modified());
+}
+
+void TestVisitFrame::invoicedVisitAsksFirst_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("agreed");
+    QTest::newRow("charge, agreed") << "EditVisitPayment" << true;
+    QTest::newRow("charge, refused") << "EditVisitPayment" << false;
+    QTest::newRow("VAT, refused") << "EditVisitVAT" << false;
+    QTest::newRow("paid, refused") << "EditVisitPaid" << false;
+}
+
+void TestVisitFrame::invoicedVisitAsksFirst()
+{
+    QFETCH(QString, field);
+    QFETCH(bool, agreed);
+    std::unique_ptr<TVisit> visit = newVisit();
+    visit->SetPayment(4500);
+    visit->SetPaymentVAT(2400);
+    visit->Save();
+    const int id = visit->ID();
+    visit.reset();
+    int number = 0;
+    {
+        TVisits visits(*m_db);
+        visits.Select(0, true, m_client, false, true, false);
+        const TClient client(*m_db, m_client);
+        TInvoice invoice(*m_db, -1, &client, &visits);
+        invoice.SetStatus(isSent);
+        invoice.Save();
+        number = invoice.InvoiceNumber();
+    }
+    open(std::make_unique<TVisit>(*m_db, id));
+    auto* edit = w<QLineEdit>(field.toLatin1().constData());
+    m_dialogs->script.answers = {agreed};
+    edit->setFocus();
+    edit->setText(QStringLiteral("10"));
+    // Nothing reaches the visit before the question; the autosave stores nothing of it.
+    m_frame->IdleTimerSaveVisitTimer();
+    QCOMPARE(stored(id, "Payment || '|' || PaymentVAT || '|' || Paid"), QStringLiteral("4500|2400|0"));
+    emit edit->editingFinished();
+    QCOMPARE(m_dialogs->script.shown,
+             QStringList{QStringLiteral("Laskun tila: Käynti on laskulla %1 (Lähetetty), ja muutos muuttaa laskun "
+                                        "summaa. Muutetaanko käynnin maksutietoja?")
+                             .arg(number)});
+    m_frame->FlushVisit();
+    const QString after = stored(id, "Payment || '|' || PaymentVAT || '|' || Paid");
+    if (!agreed) {
+        QCOMPARE(after, QStringLiteral("4500|2400|0"));
+        QVERIFY(edit->text() != QStringLiteral("10"));
+    } else {
+        QCOMPARE(after, QStringLiteral("1000|2400|0"));
+    }
 }
 
 void TestVisitFrame::paidAmountAndDate()
@@ -553,15 +639,38 @@ void TestVisitFrame::copyVisit()
     std::unique_ptr<TVisit> visit = newVisit();
     const int source = visit->ID();
     open(std::move(visit));
+    TVisitTypes types(*m_db);
+    types.Select(true);
+    const std::unique_ptr<TVisitType> type = types.Get(1);
+    auto* combo = w<QComboBox>("ComboBoxVisitFormType");
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);
     w<QLineEdit>("EditVisitReason")->setText(QStringLiteral("Selkä"));
     w<QLineEdit>("EditVisitPayment")->setText(QStringLiteral("50"));
-    whenModal([](QWidget* modal) { child<QPushButton>(modal, "ButtonOK")->click(); });
+    // A stroke on the first diagram, not yet stored when the copy is asked for.
+    auto* canvas = w<QWidget>("ImageBody");
+    QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseMove(canvas, QPoint(60, 60));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(60, 60));
+    whenModal([](QWidget* modal) {
+        // "Kuvat" ticked as well.
+        auto* list = child<QListWidget>(modal, "CheckListBoxFields");
+        for (int row = 0; row < list->count(); ++row)
+            if (list->item(row)->text() == VisitFieldCaption(vfImage))
+                list->item(row)->setCheckState(Qt::Checked);
+        child<QPushButton>(modal, "ButtonOK")->click();
+    });
     w<QPushButton>("ButtonCopyVisit")->click();
-    // The copy is shown: a new row with the reason (ticked by default) and without the charge.
+    // The copy is shown: a new row with the reason (ticked by default), the drawings as they were on screen, the
+    // type and its invoice text, and without the charge.
     QVERIFY(m_frame->Visit()->ID() != source);
     QCOMPARE(w<QLineEdit>("EditVisitReason")->text(), QStringLiteral("Selkä"));
     QCOMPARE(m_frame->Visit()->Payment(), 0);
     QCOMPARE(stored(source, "Reason"), QStringLiteral("Selkä")); // the source was stored first
+    QVERIFY(!m_frame->Visit()->BodyImage().isEmpty());
+    QCOMPARE(m_frame->Visit()->BodyImage(), stored(source, "BodyImage"));
+    QCOMPARE(m_frame->Visit()->Description(), type->Description());
+    QCOMPARE(combo->currentText(), type->Name());
 }
 
 void TestVisitFrame::rollback()
