@@ -399,8 +399,8 @@ void TInvoice::restoreVisitPayments()
         const TResultRows entries = m_database.QueryRows(
             QLatin1String("select Data from VisitChangeLog where VisitID=") + number(visit.id) +
             QLatin1String(" and Data like '%") + SQLQuote(tag) + QLatin1String("%' order by ID desc"));
-        // This invoice's marks since it last gave the payment back, newest first: the newest says what the invoice
-        // wrote, the oldest what the visit had before.
+        // This invoice's marks since it last gave the payment back, newest first, as long as each wrote what the
+        // next one found: the newest says what the invoice wrote, the oldest what the visit had before.
         std::optional<QString> wrotePaid, wrotePaidDate, hadPaid, hadPaidDate;
         for (int i = 0; i < entries.RowCount(); ++i) {
             QDomDocument document;
@@ -411,18 +411,21 @@ void TInvoice::restoreVisitPayments()
                 continue;
             if (root.attribute(QLatin1String(VisitLogPaymentAttribute)) != QLatin1String(VisitLogMarked))
                 break;
-            for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-                const QString oldText = e.attribute(QStringLiteral("old"));
-                const QString newText = e.attribute(QStringLiteral("new"));
-                if (e.tagName() == QLatin1String("paid")) {
-                    if (!wrotePaid)
-                        wrotePaid = newText;
-                    hadPaid = oldText;
-                } else if (e.tagName() == QLatin1String("paiddate")) {
-                    if (!wrotePaidDate)
-                        wrotePaidDate = newText;
-                    hadPaidDate = oldText;
-                }
+            const QDomElement paid = root.firstChildElement(QStringLiteral("paid"));
+            const QDomElement paidDate = root.firstChildElement(QStringLiteral("paiddate"));
+            // Changed in between by someone else: what came before that is not this invoice's to give back.
+            if ((!paid.isNull() && hadPaid && paid.attribute(QStringLiteral("new")) != *hadPaid) ||
+                (!paidDate.isNull() && hadPaidDate && paidDate.attribute(QStringLiteral("new")) != *hadPaidDate))
+                break;
+            if (!paid.isNull()) {
+                if (!wrotePaid)
+                    wrotePaid = paid.attribute(QStringLiteral("new"));
+                hadPaid = paid.attribute(QStringLiteral("old"));
+            }
+            if (!paidDate.isNull()) {
+                if (!wrotePaidDate)
+                    wrotePaidDate = paidDate.attribute(QStringLiteral("new"));
+                hadPaidDate = paidDate.attribute(QStringLiteral("old"));
             }
         }
         if (!hadPaid && !hadPaidDate)

@@ -262,6 +262,9 @@ void TFormMain::closeEvent(QCloseEvent* event)
 
 void TFormMain::FormDestroy()
 {
+    // The edited field's leaving handlers run now, while the window is whole, not as its parts are taken down.
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
     TRuvoDatabase::SetBusyObserver({});
     qApp->removeEventFilter(this);
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);

@@ -1,3 +1,4 @@
+#include "app/CsvUnit.h"
 #include "app/LanguageSetup.h"
 #include "app/ResourceStrings.h"
 #include "app/RuvoPoTranslator.h"
@@ -27,6 +28,7 @@ private slots:
     void freshMachineWritesSettings();
     void fullLanguageOverridesFallback();
     void formatsWithoutASystemLanguage();
+    void systemErrorsInFinnish();
 
 private:
     static QString sourceCatalogue();
@@ -276,6 +278,20 @@ void TestLanguage::fullLanguageOverridesFallback()
     QCOMPARE(RS(rsfrontpage), QStringLiteral("Home"));               // the full language's entry wins
     QCOMPARE(RS(rsbreadcrumbclientlist), QStringLiteral("Clients")); // the fallback fills the gaps
     QCOMPARE(QCoreApplication::translate("TFormMain", "Toiminnot"), QStringLiteral("Actions"));
+}
+
+// An export that cannot be written tells why in the program's language where Qt has the words for it.
+void TestLanguage::systemErrorsInFinnish()
+{
+    QCOMPARE(LanguageSetup(QStringLiteral("fi_FI"), QStringLiteral("fi"), m_catalogues.path()), QString());
+    const QString path = m_catalogues.filePath(QStringLiteral("no-such-folder/laskut.csv"));
+    try {
+        WriteFileAtomically(path, QByteArrayLiteral("a;b\r\n"));
+        QFAIL("a file was written into a folder that does not exist");
+    } catch (const ERuvoError& e) {
+        QVERIFY2(e.Message().contains(QStringLiteral("Tiedostoa tai kansiota ei ole olemassa")),
+                 qPrintable(e.Message()));
+    }
 }
 
 RUVO_TEST_MAIN(TestLanguage, QCoreApplication)

@@ -1,4 +1,5 @@
 #include "clients/ClientUnit.h"
+#include "invoicing/InvoiceRules.h"
 #include "invoicing/InvoiceUnit.h"
 #include "storage/DatabaseUnit.h"
 #include "tests/support/TestSupport.h"
@@ -6,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QDomDocument>
+
+#include <ctime>
 
 #include <functional>
 
@@ -57,6 +60,10 @@ private slots:
     void deleteStaysUntilUndone();
     void undoRestoresLoadedValues();
     void changeLog();
+    void logWrittenWithEachSave();
+    void paymentGivenBackWhenNoLongerPaid_data();
+    void paymentGivenBackWhenNoLongerPaid();
+    void logDatesInLocalTime();
     void items_data();
     void items();
     void totals_data();
@@ -485,6 +492,141 @@ void TestInvoice::changeLog()
     invoice.WriteChangeLog();
     QCOMPARE(invoice.Changes().size(), 2);
     QVERIFY(invoice.Changes().at(0).Data.contains(QLatin1String("<phone")));
+}
+
+void TestInvoice::logWrittenWithEachSave()
+{
+    const int client = addClient(QStringLiteral("Mäki"), QStringLiteral("Anna"));
+    addVisit(client, QStringLiteral("2026-01-10 10:00:00"), {QStringLiteral("Käynti"), 5500, 0, 0});
+    const int id = newInvoice(client)->ID();
+    const QString logged = QStringLiteral("select count(*) || '|' || group_concat(Data) from InvoiceChangeLog where "
+                                          "InvoiceID=%1")
+                               .arg(id);
+    TInvoice invoice(*m_db, id);
+    invoice.SetStatus(isSent);
+    invoice.Save();
+    // In the row as soon as the save is: a kill now loses nothing of the log.
+    QVERIFY(sqliteShell(m_db->FileName, logged).startsWith(QLatin1String("1|")));
+    QVERIFY(sqliteShell(m_db->FileName, logged).contains(QLatin1String("<status old=\"0\" new=\"1\"/>")));
+    // The same editing period updates its row.
+    invoice.SetReferenceNumber(QStringLiteral("1012"));
+    invoice.Save();
+    const QString both = sqliteShell(m_db->FileName, logged);
+    QVERIFY2(both.startsWith(QLatin1String("1|")) && both.contains(QLatin1String("<status")) &&
+                 both.contains(QLatin1String("<referencenumber")),
+             qPrintable(both));
+    // Back as it was loaded (the send date stays stamped): the row holds only that.
+    invoice.SetStatus(isUnsent);
+    invoice.SetReferenceNumber(QString());
+    invoice.Save();
+    const QString back = sqliteShell(m_db->FileName, logged);
+    QVERIFY2(back.startsWith(QLatin1String("1|")) && !back.contains(QLatin1String("<status")) &&
+                 back.contains(QLatin1String("<senddate")),
+             qPrintable(back));
+    // A save in a transaction that is taken back takes its log row back too.
+    invoice.SetPhone(QStringLiteral("040"));
+    {
+        TTransaction transaction(*m_db);
+        invoice.Save();
+    }
+    QVERIFY(!sqliteShell(m_db->FileName, logged).contains(QLatin1String("<phone")));
+}
+
+void TestInvoice::paymentGivenBackWhenNoLongerPaid_data()
+{
+    QTest::addColumn<int>("after");             // the status the paid invoice goes to
+    QTest::addColumn<bool>("changedMeanwhile"); // the user changed a visit's payment after the invoice marked it
+    QTest::newRow("sent again") << int(isSent) << false;
+    QTest::newRow("annulled") << int(isAnnulled) << false;
+    QTest::newRow("reminded") << int(isFirstReminder) << false;
+    QTest::newRow("a payment changed since stays") << int(isSent) << true;
+}
+
+void TestInvoice::paymentGivenBackWhenNoLongerPaid()
+{
+    QFETCH(int, after);
+    QFETCH(bool, changedMeanwhile);
+    FixedClock clock(EncodeDateTime(2026, 3, 1, 9, 0, 0));
+    const int client = addClient(QStringLiteral("Mäki"), QStringLiteral("Anna"));
+    const int unpaid = addVisit(client, QStringLiteral("2026-01-10 10:00:00"), {QStringLiteral("Käynti"), 5500, 0, 0});
+    const int partly =
+        addVisit(client, QStringLiteral("2026-01-20 10:00:00"), {QStringLiteral("Käynti"), 3000, 1000, 2400});
+    m_db->ExecSQL(QStringLiteral("update Visit set PaidDate = '2026-01-20 00:00:00' where ID = %1").arg(partly));
+    const QString payments = QStringLiteral("select group_concat(Paid || ' ' || ifnull(PaidDate, '-'), ', ') from "
+                                            "(select Paid, PaidDate from Visit where ID in (%1, %2) order by ID)")
+                                 .arg(unpaid)
+                                 .arg(partly);
+    const QString before = QStringLiteral("0 -, 1000 2026-01-20 00:00:00");
+    QCOMPARE(sqliteShell(m_db->FileName, payments), before);
+    const int id = newInvoice(client)->ID();
+    {
+        // A note written before the payment: the entry a rollback will go back to.
+        TVisit visit(*m_db, partly);
+        visit.SetPlan(QStringLiteral("Ensin"));
+    }
+    {
+        TInvoice invoice(*m_db, id);
+        MarkInvoicePaid(invoice, EncodeDate(2026, 2, 15));
+    }
+    QCOMPARE(sqliteShell(m_db->FileName, payments),
+             QStringLiteral("5500 2026-02-15 00:00:00, 3000 2026-02-15 00:00:00"));
+    // Each visit's own log tells what the invoice did.
+    {
+        TVisit visit(*m_db, partly);
+        QVERIFY2(visit.ChangeLog().at(0).Data.contains(QStringLiteral("<paid old=\"1000\" new=\"3000\"/>")),
+                 qPrintable(visit.ChangeLog().at(0).Data));
+        // A rollback to the note from before leaves the invoice's payment as it is.
+        visit.RollbackToChange(visit.ChangeLog().size() - 1);
+        QCOMPARE(visit.Plan(), QStringLiteral("Ensin"));
+    }
+    QCOMPARE(sqliteShell(m_db->FileName, payments),
+             QStringLiteral("5500 2026-02-15 00:00:00, 3000 2026-02-15 00:00:00"));
+    if (changedMeanwhile) {
+        TVisit visit(*m_db, unpaid);
+        visit.SetPaid(2000);
+    }
+    {
+        TInvoice invoice(*m_db, id);
+        invoice.SetStatus(after);
+        invoice.Save();
+        QCOMPARE(invoice.PaidDate(), NullDate);
+    }
+    const QString expected =
+        changedMeanwhile ? QStringLiteral("2000 2026-02-15 00:00:00, 1000 2026-01-20 00:00:00") : before;
+    QCOMPARE(sqliteShell(m_db->FileName, payments).replace(QLatin1String("1899-12-30 00:00:00"), QLatin1String("-")),
+             expected);
+    // Paid again and given back again: the visits end where they began, however often it goes back and forth.
+    for (int round = 0; round < 2; ++round) {
+        TInvoice invoice(*m_db, id);
+        invoice.SetStatus(isPaid);
+        invoice.Save();
+        invoice.SetStatus(isSent);
+        invoice.Save();
+    }
+    QCOMPARE(sqliteShell(m_db->FileName, payments).replace(QLatin1String("1899-12-30 00:00:00"), QLatin1String("-")),
+             expected);
+}
+
+void TestInvoice::logDatesInLocalTime()
+{
+    // The engine stamps log rows in UTC; the history shows them in the local time of "Lisätty".
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Helsinki");
+    tzset();
+    const int client = addClient(QStringLiteral("Mäki"), QStringLiteral("Anna"));
+    addVisit(client, QStringLiteral("2026-01-10 10:00:00"), {QStringLiteral("Käynti"), 5500, 0, 0});
+    const int id = newInvoice(client)->ID();
+    m_db->ExecSQL(QStringLiteral("insert into InvoiceChangeLog (InvoiceID, Data, Date) values (%1, '<invoice id=\"%1\">"
+                                 "<phone old=\"\" new=\"1\"/></invoice>', '2026-07-01 09:30:00')")
+                      .arg(id));
+    TInvoice invoice(*m_db, id);
+    const TDateTime shown = invoice.Changes().at(0).Date;
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
+    QCOMPARE(shown, EncodeDateTime(2026, 7, 1, 12, 30, 0)); // summer time, UTC+3
 }
 
 void TestInvoice::items_data()

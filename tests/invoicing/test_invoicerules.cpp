@@ -10,6 +10,10 @@
 #include <QCoreApplication>
 #include <QLocale>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 // The reference the other way round: the digits of "10" and the number by integer division, weights taken by
@@ -60,6 +64,8 @@ private slots:
     void markPaid();
     void invoiceForClientBillsGuardian();
     void invoiceForClientWithoutVisits();
+    void invoiceMadeWholeOrNotAtAll();
+    void newInvoiceSkipsNumbersInUse();
     void paymentDays_data();
     void paymentDays();
 
@@ -424,6 +430,87 @@ void TestInvoiceRules::invoiceForClientWithoutVisits()
     QVERIFY(!MakeInvoiceForClient(invoices, settings, loaded));
     QCOMPARE(recorder.messages, QStringList{QStringLiteral("Ei laskutettavia käyntejä")});
     QCOMPARE(sqliteShell(m_db->FileName, QStringLiteral("select count(*) from Invoice")), QStringLiteral("0"));
+}
+
+// A process killed between any two statements of making an invoice leaves either the whole invoice (row, number,
+// reference, due date, every visit) or nothing of it.
+void TestInvoiceRules::invoiceMadeWholeOrNotAtAll()
+{
+    const int client = addClient(QStringLiteral("Mäki"));
+    for (int day = 1; day <= 4; ++day)
+        addVisit(client, QStringLiteral("2026-01-%1").arg(day, 2, 10, QLatin1Char('0')));
+    const QString path = m_db->FileName;
+    m_db.reset();
+    const QString state =
+        QStringLiteral("select (select count(*) from Invoice) || '|' || (select count(*) from Invoice where "
+                       "InvoiceNumber is null or ifnull(ReferenceNumber, '') = '' or DueDate is null or "
+                       "(select count(*) from InvoiceItem where InvoiceID = Invoice.ID) != 4) || '|' || "
+                       "(select count(*) from InvoiceItem)");
+    bool completed = false;
+    int takenBack = 0;
+    for (int statements = 1; statements < 200 && !completed; ++statements) {
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            int seen = 0;
+            TRuvoDatabase::SetStatementObserver([&seen, statements](const QString&) {
+                if (++seen == statements)
+                    raise(SIGKILL);
+            });
+            TRuvoDatabase db;
+            db.FileName = path;
+            TInvoices invoices(db);
+            TRuvoSettings settings(db);
+            const TClient billed(db, client);
+            const bool made = MakeInvoiceForClient(invoices, settings, billed) != nullptr;
+            _exit(made ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        QVERIFY2(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0), qPrintable(QString::number(status)));
+        completed = !killed;
+        // The engine takes back what the killed process left half done when the file is next opened.
+        const QString after = sqliteShell(path, state);
+        QVERIFY2(after == QLatin1String("0|0|0") || after == QLatin1String("1|0|4"),
+                 qPrintable(QStringLiteral("killed after %1 statements: %2").arg(statements).arg(after)));
+        takenBack += after == QLatin1String("0|0|0") ? 1 : 0;
+        if (after == QLatin1String("1|0|4") && !completed) {
+            // Made whole before the kill (only its release was cut): start again from no invoice.
+            sqliteShell(path, QStringLiteral("delete from InvoiceItem; delete from Invoice; delete from "
+                                             "InvoiceChangeLog"));
+        }
+    }
+    QVERIFY(completed);
+    // Kills fell inside the making too, not only before or after it.
+    QVERIFY(takenBack > 3);
+    QCOMPARE(sqliteShell(path, state), QStringLiteral("1|0|4"));
+}
+
+void TestInvoiceRules::newInvoiceSkipsNumbersInUse()
+{
+    const int first = addClient(QStringLiteral("Ensimmäinen"));
+    const int second = addClient(QStringLiteral("Toinen"));
+    addVisit(first, QStringLiteral("2026-01-10"));
+    addVisit(second, QStringLiteral("2026-01-11"));
+    // The first invoice was given number 3 by hand, and a deleted one has 4.
+    const int id = invoiceOf(first);
+    {
+        TInvoice invoice(*m_db, id);
+        QVERIFY(ChangeInvoiceNumber(invoice, QString::number(id + 2)));
+    }
+    m_db->ExecSQL(QStringLiteral("insert into Invoice (Deleted, ClientID, InvoiceNumber) values (1, %1, %2)")
+                      .arg(first)
+                      .arg(id + 3));
+    TInvoices invoices(*m_db);
+    TRuvoSettings settings(*m_db);
+    const TClient billed(*m_db, second);
+    const std::unique_ptr<TInvoice> invoice = MakeInvoiceForClient(invoices, settings, billed);
+    QVERIFY(invoice);
+    QCOMPARE(invoice->ID(), id + 2);
+    // Its own id is taken; so is the next (by a deleted invoice, which may come back).
+    QCOMPARE(invoice->InvoiceNumber(), id + 4);
+    QCOMPARE(invoice->ReferenceNumber(), MakeReferenceNumber(id + 4));
 }
 
 void TestInvoiceRules::paymentDays_data()

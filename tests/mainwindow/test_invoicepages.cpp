@@ -55,6 +55,8 @@ private slots:
     void listStatusReachesTheShownInvoice();
     void overdueFees_data();
     void overdueFees();
+    void overdueFeesTyped_data();
+    void overdueFeesTyped();
     void invoiceNumberChange();
     void undoDeleteAndHistory();
     void historyCommand_data();
@@ -579,6 +581,51 @@ void TestInvoicePages::overdueFees()
     int cents = -1;
     QVERIFY(OverdueFeesFromText(shown, cents));
     QCOMPARE(m_form->CurrentInvoice()->OverdueFees(), cents);
+}
+
+void TestInvoicePages::overdueFeesTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("cents");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("comma") << "5,03" << 503 << false;
+    QTest::newRow("point on a Finnish desktop") << "5.03" << 503 << false;
+    QTest::newRow("empty is none") << "" << 0 << false;
+    QTest::newRow("negative") << "-5,00" << 250 << true;
+    QTest::newRow("text") << "viisi" << 250 << true;
+    QTest::newRow("a third decimal") << "5,031" << 250 << true;
+}
+
+void TestInvoicePages::overdueFeesTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, cents);
+    QFETCH(bool, refused);
+    const int a = addClient(QStringLiteral("Aalto"), QStringLiteral("Aino"));
+    addVisit(a, QStringLiteral("2026-02-01 10:00:00"), 4500);
+    const int invoice = makeInvoice(a);
+    {
+        TRuvoDatabase db;
+        db.FileName = m_path;
+        db.ExecSQL(QStringLiteral("update Invoice set OverdueFees = 250 where ID = %1").arg(invoice));
+    }
+    start();
+    m_form->ShowInvoice(std::make_unique<TInvoice>(*m_form->Database(), invoice));
+    m_form->SetPage(mpInvoiceData, true);
+    auto* fees = w<QLineEdit>("EditInvoiceOverdueFees");
+    QCOMPARE(fees->text(), QStringLiteral("2,50"));
+    m_dialogs->script.shown.clear();
+    fees->setFocus();
+    fees->setText(typed);
+    emit fees->editingFinished();
+    m_form->IdleTimerSaveInvoiceTimer();
+    QCOMPARE(m_form->CurrentInvoice()->OverdueFees(), cents);
+    QCOMPARE(stored(QStringLiteral("select OverdueFees from Invoice where ID=%1").arg(invoice)),
+             QString::number(cents));
+    // A text that is no amount is said so, and the field shows the fees the invoice keeps.
+    QCOMPARE(m_dialogs->script.shown.size(), refused ? 1 : 0);
+    if (refused)
+        QCOMPARE(fees->text(), QStringLiteral("2,50"));
 }
 
 void TestInvoicePages::invoiceNumberChange()

@@ -15,9 +15,19 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
+#include <QToolButton>
+
+#include <csignal>
+#include <functional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 class TestMainForm : public QObject
 {
@@ -43,6 +53,9 @@ private slots:
     void aboutDialog();
     void unhandledExceptionShown();
     void menusOfFrontPage();
+    void everyMenuItemHasItsKey();
+    void secondProgramOnTheSameDatabase();
+    void filesOnlyForTheOwner();
 
 private:
     static QString settingsPath() { return GetSettingsDir() + QLatin1String("settings.xml"); }
@@ -424,6 +437,131 @@ void TestMainForm::menusOfFrontPage()
     QVERIFY(!child<QMenu>(form.get(), "MenuItemVisitMenu")->menuAction()->isEnabled());
     QVERIFY(!child<QAction>(form.get(), "ActionCreateBackup")->isEnabled());
     QVERIFY(child<QAction>(form.get(), "ActionCreateBackup")->isVisible());
+}
+
+void TestMainForm::everyMenuItemHasItsKey()
+{
+    auto form = start();
+    // Each menu of the bar, and each item of a menu, has an Alt-key letter of its own within that menu.
+    std::function<void(const QList<QAction*>&, const QString&)> check = [&](const QList<QAction*>& actions,
+                                                                            const QString& where) {
+        QSet<QChar> letters;
+        for (const QAction* action : actions) {
+            if (action->isSeparator())
+                continue;
+            const QString text = action->text();
+            const qsizetype mark = text.indexOf(QLatin1Char('&'));
+            QVERIFY2(mark >= 0 && mark + 1 < text.size(), qPrintable(where + QLatin1String(": ") + text));
+            const QChar letter = text.at(mark + 1).toLower();
+            QVERIFY2(!letters.contains(letter), qPrintable(where + QLatin1String(": ") + text));
+            letters.insert(letter);
+            if (action->menu())
+                check(action->menu()->actions(), where + QLatin1String(" > ") + text);
+        }
+    };
+    check(form->menuBar()->actions(), QStringLiteral("menu bar"));
+    // The buttons that show an action show its text without the mark.
+    QCOMPARE(child<QToolButton>(form.get(), "ButtonClients")->text(), QStringLiteral("Asiakkaat"));
+}
+
+// A second Ruvo on the same database says so and closes, leaving the file as it is; a lock left by a program that
+// was killed is taken over at the next start.
+void TestMainForm::secondProgramOnTheSameDatabase()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ruvo.db"));
+    {
+        TRuvoDatabase db;
+        db.FileName = path;
+        db.CreateDatabase();
+    }
+    writeSettings("Database=\"" + path.toUtf8() + "\"");
+    int ready[2];
+    QCOMPARE(pipe(ready), 0);
+    const pid_t other = fork();
+    QVERIFY(other >= 0);
+    if (other == 0) {
+        // The other program: holds the lock until it is killed.
+        const std::unique_ptr<QLockFile> lock = LockDatabaseFile(path);
+        const char held = lock ? '1' : '0';
+        static_cast<void>(write(ready[1], &held, 1));
+        for (;;)
+            pause();
+    }
+    char held = 0;
+    QCOMPARE(read(ready[0], &held, 1), ssize_t(1));
+    QCOMPARE(held, '1');
+    const QByteArray before = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    {
+        auto form = start();
+        QCOMPARE(m_dialogs->script.shown.size(), 1);
+        QVERIFY2(m_dialogs->script.shown.first().contains(QStringLiteral("käyttää jo toinen käynnissä oleva Ruvo")),
+                 qPrintable(m_dialogs->script.shown.first()));
+        QVERIFY(RuvoApplication::instance()->Terminated());
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    file.close();
+    // The other program is killed; its lock file stays behind, and the next start takes it over without a word.
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+    QVERIFY(QFile::exists(path + QLatin1String(".lock")));
+    RuvoApplication::instance()->CancelTermination();
+    m_dialogs->script.shown.clear();
+    {
+        auto form = start();
+        QVERIFY2(m_dialogs->script.shown.isEmpty(), qPrintable(m_dialogs->script.shown.join(QLatin1Char('\n'))));
+        QVERIFY(!RuvoApplication::instance()->Terminated());
+        QCOMPARE(form->CurrentPage(), mpFrontPage);
+        // While it runs, the lock is its own.
+        QVERIFY(!LockDatabaseFile(path));
+    }
+    QVERIFY(LockDatabaseFile(path));
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+void TestMainForm::filesOnlyForTheOwner()
+{
+    // Left by an earlier version readable by everyone.
+    QDir().mkpath(GetSettingsDir());
+    QFile::setPermissions(GetSettingsDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    writeSettings("MainWindowState=\"0\"");
+    QFile::setPermissions(settingsPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    auto mode = [](const QString& path) {
+        struct stat st = {};
+        return stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    {
+        auto form = start();
+        QCOMPARE(mode(GetSettingsDir()), 0700);
+        QCOMPARE(mode(GetSettingsDir() + QLatin1String("ruvo.db")), 0600);
+        QCOMPARE(mode(settingsPath()), 0600);
+    }
+    // Written anew at shutdown, the settings file is the owner's still.
+    QCOMPARE(mode(settingsPath()), 0600);
+    // A database in a folder of the user's choosing: the file is tightened, the folder keeps its mode.
+    QTemporaryDir dir;
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                          QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    const QString path = dir.filePath(QStringLiteral("oma.db"));
+    {
+        TRuvoDatabase db;
+        db.FileName = path;
+        db.CreateDatabase();
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    writeSettings("Database=\"" + path.toUtf8() + "\"");
+    {
+        auto form = start();
+        QCOMPARE(mode(path), 0600);
+        QCOMPARE(mode(dir.path()), 0755);
+    }
 }
 
 RUVO_TEST_MAIN(TestMainForm, RuvoApplication)

@@ -27,6 +27,7 @@ private slots:
     void rollback();
     void rollbackStopsAtUnreadableEntry_data();
     void rollbackStopsAtUnreadableEntry();
+    void rollbackKeepsWhatNoEntryLogs();
     void rollbackAndPayments_data();
     void rollbackAndPayments();
     void paymentSurvivesStaleVisit_data();
@@ -493,6 +494,32 @@ void TestVisit::rollbackStopsAtUnreadableEntry()
     QCOMPARE(row(id, columns), before);
 }
 
+void TestVisit::rollbackKeepsWhatNoEntryLogs()
+{
+    // A visit of an earlier version: every field written without a log entry, and the description the upgrade
+    // gave it.
+    m_db->ExecSQL(QStringLiteral("insert into Visit (ClientID, Date, Deleted, Reason, History, Payment, PaymentVAT, "
+                                 "Description, DisplayFields1) values (%1, '2019-05-02 00:00:00', 0, 'Selkä', "
+                                 "'Pitkä historia', 4500, 2400, 'Aikuinen, jatkokäynti', 'vfDate,vfHistory')")
+                      .arg(newClient()));
+    const int id = int(m_db->LastInsertID());
+    const QString columns = QStringLiteral("Date, Reason, History, Payment, Description, Plan, Summary");
+    {
+        TVisit visit(*m_db, id);
+        visit.SetPlan(QStringLiteral("Ensin"));
+    }
+    {
+        TVisit visit(*m_db, id);
+        visit.SetPlan(QStringLiteral("Sitten"));
+        visit.SetSummary(QStringLiteral("Yhteenveto"));
+    }
+    TVisit visit(*m_db, id);
+    visit.RollbackToChange(1);
+    // Back to right after the first entry: the plan it set, no summary yet, and everything else as it stood.
+    QCOMPARE(row(id, columns), QStringLiteral("2019-05-02 00:00:00|Selkä|Pitkä historia|4500|Aikuinen, jatkokäynti|"
+                                              "Ensin|"));
+}
+
 void TestVisit::rollbackAndPayments_data()
 {
     QTest::addColumn<QString>("payment");
@@ -505,6 +532,9 @@ void TestVisit::rollbackAndPayments_data()
                                                   << "3000|2026-05-04 00:00:00";
     QTest::newRow("typed in, then marked paid by an invoice") << "typed, invoice"
                                                               << "5500|2026-05-06 00:00:00";
+    // Typed into the open visit and not yet saved: no invoice's payment, and gone with the rollback.
+    QTest::newRow("typed in this editing period") << "typed now"
+                                                  << "0|1899-12-30 00:00:00";
 }
 
 void TestVisit::rollbackAndPayments()
@@ -515,6 +545,14 @@ void TestVisit::rollbackAndPayments()
     if (payment == QLatin1String("invoice")) {
         m_db->Query(
             QStringLiteral("update Visit set Paid = 5500, PaidDate = '2026-05-04 00:00:00' where ID = %1").arg(id));
+    } else if (payment == QLatin1String("typed now")) {
+        TVisit visit(*m_db, id);
+        visit.SetPaid(3000);
+        visit.SetPaidDate(EncodeDate(2026, 5, 4));
+        visit.RollbackToChange(0);
+        QCOMPARE(row(id, QStringLiteral("Paid, PaidDate, Plan, Summary")),
+                 expected + QStringLiteral("|Kolme käyntiä|"));
+        return;
     } else {
         TVisit visit(*m_db, id);
         visit.SetPaid(3000);

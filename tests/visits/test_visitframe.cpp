@@ -39,6 +39,8 @@ private slots:
     void legacyLayout_data();
     void legacyLayout();
     void typeWithNewListsRelaysTheVisit();
+    void showingADeletedVisitChangesNothing();
+    void memoDropsControlCharacters();
     void typeChangeHidesFieldsOnEveryTab();
     void amounts_data();
     void amounts();
@@ -213,6 +215,44 @@ void TestVisitFrame::typeWithNewListsRelaysTheVisit()
     m_frame->ReleaseVisit();
     QCOMPARE(sqliteShell(m_db->FileName, logRows), before);
     QCOMPARE(stored(id, "DisplayFields1"), listBefore);
+}
+
+void TestVisitFrame::showingADeletedVisitChangesNothing()
+{
+    // A deleted visit of an earlier version, whose layout is filled in when it is shown.
+    std::unique_ptr<TVisit> visit = newVisit(2);
+    const int id = visit->ID();
+    visit->Delete();
+    visit.reset();
+    const QString state = QStringLiteral("select Deleted || '|' || ChangeDate || '|' || (select count(*) from "
+                                         "VisitChangeLog where VisitID = Visit.ID) from Visit where ID = %1")
+                              .arg(id);
+    const QString before = sqliteShell(m_db->FileName, state);
+    open(std::make_unique<TVisit>(*m_db, id));
+    QVERIFY(!m_frame->Visit()->Modified());
+    m_frame->IdleTimerSaveVisitTimer();
+    m_frame->ReleaseVisit();
+    QCOMPARE(sqliteShell(m_db->FileName, state), before);
+    QVERIFY(before.startsWith(QLatin1String("1|")));
+}
+
+void TestVisitFrame::memoDropsControlCharacters()
+{
+    std::unique_ptr<TVisit> visit = newVisit();
+    const int id = visit->ID();
+    open(std::move(visit));
+    // Pasted from elsewhere with a bell and an escape in it: stored as the change log can hold it.
+    w<QPlainTextEdit>("MemoVisitHistory")
+        ->setPlainText(QStringLiteral("Kipu\x07 alkoi\tvuosi sitten\nja \x1b[1mjatkuu"));
+    QCOMPARE(m_frame->Visit()->History(), QStringLiteral("Kipu alkoi\tvuosi sitten\nja [1mjatkuu"));
+    m_frame->ReleaseVisit();
+    TVisit stored(*m_db, id);
+    QCOMPARE(stored.History(), QStringLiteral("Kipu alkoi\tvuosi sitten\nja [1mjatkuu"));
+    // What is stored is what the log holds, so a rollback gives it back whole.
+    stored.SetHistory(QString());
+    stored.Save();
+    stored.RollbackToChange(1);
+    QCOMPARE(stored.History(), QStringLiteral("Kipu alkoi\tvuosi sitten\nja [1mjatkuu"));
 }
 
 void TestVisitFrame::typeChangeHidesFieldsOnEveryTab()
