@@ -290,8 +290,7 @@ void TInvoice::SetOverdueFees(int value)
 void TInvoice::RememberValues()
 {
     m_remembered = m_values;
-    m_logRowID = 0;
-    m_loggedXml.clear();
+    m_logRow.StartPeriod();
 }
 
 bool TInvoice::Save()
@@ -331,9 +330,10 @@ bool TInvoice::Save()
         markVisitsPaid();
     else if (m_storedStatus == isPaid)
         restoreVisitPayments();
-    const LogRow log = writeLogRow();
+    const TChangeLogRow::Written log = m_logRow.Write(m_database, m_id, changeLogXml());
     transaction.Commit();
-    takeLogRow(log);
+    if (m_logRow.Take(log))
+        m_changes.reset();
     m_storedStatus = v.status;
     if (saved)
         m_modified = false;
@@ -464,8 +464,7 @@ void TInvoice::UndoChanges()
     std::swap(m_values, m_remembered);
     m_values.deleted = false;
     m_remembered.deleted = stored;
-    m_logRowID = 0;
-    m_loggedXml.clear();
+    m_logRow.StartPeriod();
     m_modified = true;
 }
 
@@ -501,35 +500,6 @@ QString TInvoice::changeLogXml() const
     return ChangeLogDocument(QStringLiteral("invoice"), m_id, fields);
 }
 
-TInvoice::LogRow TInvoice::writeLogRow() const
-{
-    LogRow row{m_logRowID, changeLogXml()};
-    if (row.xml == m_loggedXml)
-        return row;
-    // The row's date is the engine's clock (UTC), as every log row has had it.
-    if (row.xml.isEmpty()) {
-        m_database.ExecSQL(QLatin1String("delete from InvoiceChangeLog where ID=") + number(row.id));
-        row.id = 0;
-    } else if (row.id != 0) {
-        m_database.Query(QLatin1String("update InvoiceChangeLog set Data=") + quoted(row.xml) +
-                         QLatin1String(", Date=CURRENT_TIMESTAMP where ID=") + number(row.id));
-    } else {
-        m_database.Query(QLatin1String("insert into InvoiceChangeLog (InvoiceID, Data) values ('") + number(m_id) +
-                         QLatin1String("', ") + quoted(row.xml) + QLatin1Char(')'));
-        row.id = m_database.LastInsertID();
-    }
-    return row;
-}
-
-void TInvoice::takeLogRow(const LogRow& row)
-{
-    if (row.id == m_logRowID && row.xml == m_loggedXml)
-        return;
-    m_logRowID = row.id;
-    m_loggedXml = row.xml;
-    m_changes.reset();
-}
-
 void TInvoice::WriteChangeLog()
 {
     if (m_id == -1)
@@ -538,12 +508,13 @@ void TInvoice::WriteChangeLog()
         Save();
         return;
     }
-    if (changeLogXml() == m_loggedXml)
+    if (changeLogXml() == m_logRow.Xml())
         return;
     TTransaction transaction(m_database);
-    const LogRow log = writeLogRow();
+    const TChangeLogRow::Written log = m_logRow.Write(m_database, m_id, changeLogXml());
     transaction.Commit();
-    takeLogRow(log);
+    if (m_logRow.Take(log))
+        m_changes.reset();
 }
 
 const QList<TInvoiceChange>& TInvoice::Changes()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/UtilsUnit.h"
+#include "storage/ChangeLogRow.h"
 #include "storage/DatabaseUnit.h"
 
 #include <QList>
@@ -164,13 +165,6 @@ private:
     void create(const TClient* client, const TVisits* visits);
     void load();
     QString changeLogXml() const;
-    struct LogRow
-    {
-        qint64 id = 0;
-        QString xml;
-    };
-    LogRow writeLogRow() const;
-    void takeLogRow(const LogRow& row);
     void markVisitsPaid();
     void restoreVisitPayments();
     void setText(QString& field, const QString& value);
@@ -189,9 +183,7 @@ private:
     Values m_remembered;
     // The status the row holds, as this object last read or wrote it.
     int m_storedStatus = isUnsent;
-    // The change-log row of this editing period (0: none yet) and the document it holds.
-    qint64 m_logRowID = 0;
-    QString m_loggedXml;
+    TChangeLogRow m_logRow{"InvoiceChangeLog", "InvoiceID"};
     std::unique_ptr<QList<TInvoiceChange>> m_changes;
 };
 

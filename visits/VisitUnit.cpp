@@ -119,9 +119,10 @@ TVisit::TVisit(TRuvoDatabase& database, int id, int clientID) : m_database(datab
                      QLatin1String("', '") + DateTimeToSQL(m_values.date) + QLatin1String("', 0, ") +
                      number(m_clientID) + QLatin1Char(')'));
     m_id = int(m_database.LastInsertID());
-    const LogRow log = writeLogRow();
+    const TChangeLogRow::Written log = m_logRow.Write(m_database, m_id, changeLogXml());
     transaction.Commit();
-    takeLogRow(log);
+    if (m_logRow.Take(log))
+        m_changeLog.reset();
 }
 
 TVisit::~TVisit()
@@ -295,8 +296,7 @@ void TVisit::TakeDisplayFields(const TVisitFieldList& list1, const TVisitFieldLi
 void TVisit::RememberValues()
 {
     m_remembered = m_values;
-    m_logRowID = 0;
-    m_loggedXml.clear();
+    m_logRow.StartPeriod();
 }
 
 void TVisit::Clear()
@@ -364,9 +364,10 @@ bool TVisit::Save()
     sql += QLatin1String(" where ID=") + number(m_id);
     TTransaction transaction(m_database);
     const bool saved = m_database.Query(sql);
-    const LogRow log = writeLogRow();
+    const TChangeLogRow::Written log = m_logRow.Write(m_database, m_id, changeLogXml());
     transaction.Commit();
-    takeLogRow(log);
+    if (m_logRow.Take(log))
+        m_changeLog.reset();
     if (saved) {
         m_modified = false;
         m_storedPaid = v.paid;
@@ -400,8 +401,7 @@ void TVisit::UndoChanges()
     std::swap(m_values, m_remembered);
     m_values.deleted = false;
     m_remembered.deleted = stored;
-    m_logRowID = 0;
-    m_loggedXml.clear();
+    m_logRow.StartPeriod();
     // Undoing the user's own edits never takes back a payment an invoice made meanwhile.
     adoptOutsidePayment();
     m_modified = true;
@@ -439,35 +439,6 @@ QString TVisit::changeLogXml() const
     return ChangeLogDocument(QStringLiteral("visit"), m_id, fields);
 }
 
-TVisit::LogRow TVisit::writeLogRow() const
-{
-    LogRow row{m_logRowID, changeLogXml()};
-    if (row.xml == m_loggedXml)
-        return row;
-    // The row's date is the engine's clock (UTC), as every log row has had it.
-    if (row.xml.isEmpty()) {
-        m_database.ExecSQL(QLatin1String("delete from VisitChangeLog where ID=") + QString::number(row.id));
-        row.id = 0;
-    } else if (row.id != 0) {
-        m_database.Query(QLatin1String("update VisitChangeLog set Data=") + quoted(row.xml) +
-                         QLatin1String(", Date=CURRENT_TIMESTAMP where ID=") + QString::number(row.id));
-    } else {
-        m_database.Query(QLatin1String("insert into VisitChangeLog (VisitID, Data) values ('") + number(m_id) +
-                         QLatin1String("', ") + quoted(row.xml) + QLatin1Char(')'));
-        row.id = m_database.LastInsertID();
-    }
-    return row;
-}
-
-void TVisit::takeLogRow(const LogRow& row)
-{
-    if (row.id == m_logRowID && row.xml == m_loggedXml)
-        return;
-    m_logRowID = row.id;
-    m_loggedXml = row.xml;
-    m_changeLog.reset();
-}
-
 void TVisit::WriteChangeLog()
 {
     if (m_id == -1)
@@ -476,12 +447,13 @@ void TVisit::WriteChangeLog()
         Save();
         return;
     }
-    if (changeLogXml() == m_loggedXml)
+    if (changeLogXml() == m_logRow.Xml())
         return;
     TTransaction transaction(m_database);
-    const LogRow log = writeLogRow();
+    const TChangeLogRow::Written log = m_logRow.Write(m_database, m_id, changeLogXml());
     transaction.Commit();
-    takeLogRow(log);
+    if (m_logRow.Take(log))
+        m_changeLog.reset();
 }
 
 const QList<TVisitChange>& TVisit::ChangeLog()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/UtilsUnit.h"
+#include "storage/ChangeLogRow.h"
 #include "visits/VisitFieldUnit.h"
 
 #include <QList>
@@ -214,15 +215,6 @@ private:
     static ParsedChange parseChange(const TVisitChange& entry);
     static void applyValue(Values& values, TVisitColumn column, const QString& value);
     QString changeLogXml() const;
-    struct LogRow
-    {
-        qint64 id = 0;
-        QString xml;
-    };
-    // Writes, updates or removes this editing period's change-log row inside the caller's transaction, and answers
-    // what the row then is; the caller takes that over once the transaction is stored.
-    LogRow writeLogRow() const;
-    void takeLogRow(const LogRow& row);
     void applyParsed(const ParsedChange& change);
     void setText(TVisitColumn column, const QString& value);
     void setInteger(int& field, int value);
@@ -239,9 +231,7 @@ private:
     int m_clientID = 0;
     Values m_values;
     Values m_remembered;
-    // The change-log row of this editing period (0: none yet) and the document it holds.
-    qint64 m_logRowID = 0;
-    QString m_loggedXml;
+    TChangeLogRow m_logRow{"VisitChangeLog", "VisitID"};
     // Paid and PaidDate as this object last read or wrote them. Marking an invoice paid changes them in the row
     // directly; a save writes them only when this object has changed them since, so an open visit never takes a
     // payment back.
