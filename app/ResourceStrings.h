@@ -164,11 +164,14 @@
       "Käynti on laskulla %d (%s), ja muutos muuttaa laskun summaa. Muutetaanko käynnin maksutietoja?") \
     X(rsinvalidoverduefees, \
       "Huomautusmaksu ja korko on euromäärä, joka ei ole negatiivinen, esimerkiksi 5,03. Laskulle jää aiempi määrä.") \
-    X(rsconfirminvoicepaid, "Merkitäänkö lasku %d maksetuksi? Sen käynnit (%d) merkitään samalla maksetuiksi.") \
-    X(rsconfirminvoiceannulled, "Mitätöidäänkö lasku %d? Sen käynnit (%d) voi sen jälkeen laskuttaa uudelleen.") \
+    X(rsconfirminvoicepaid, "Lasku %d merkitään maksetuksi, ja sen käynnit (%d) merkitään samalla maksetuiksi.") \
     X(rsconfirminvoiceunpaid, \
-      "Lasku %d ei ole enää maksettu: sen käynneille (%d) palautetaan maksut, jotka niillä oli ennen laskun " \
-      "maksua. Jatketaanko?") \
+      "Lasku %d ei ole enää maksettu: sen käynneille (%d) palautetaan maksut, jotka niillä oli ennen laskun maksua.") \
+    X(rsconfirminvoiceannulled, "Lasku %d mitätöidään, ja sen käynnit (%d) voi sen jälkeen laskuttaa uudelleen.") \
+    X(rsconfirminvoicerevived, \
+      "Mitätöity lasku %d otetaan taas käyttöön, ja sen käynnit (%d) kuuluvat jälleen siihen.") \
+    X(rsconfirminvoicerevivedbilled, "Käynneistä %d on jo toisella laskulla, joten ne laskutettaisiin kahdesti.") \
+    X(rsconfirmcontinue, "Jatketaanko?") \
     X(rsnoinvoicablevisits, "Ei laskutettavia käyntejä") \
     X(rsinvoicetitle, "Laskun tiedot") \
     X(rsinvoicehistory, "Laskun %d muutoshistoria") \

@@ -306,6 +306,11 @@ bool TypedAmountToHundredths(const QString& text, int& hundredths)
     }
     if (digits == 0 || (point >= 0 && decimals.isEmpty()))
         return false;
+    // Past the cents only zeros, and only after the locale's own decimal separator: "1,500" on an English desktop,
+    // or "1.500" on a Finnish one, may well mean fifteen hundred.
+    const bool ownSeparator = point >= 0 && QLocale().decimalPoint() == amount.at(point);
+    if (decimals.size() > 2 && !ownSeparator)
+        return false;
     for (qsizetype i = 2; i < decimals.size(); ++i)
         if (decimals.at(i) != u'0')
             return false;

@@ -64,9 +64,10 @@ QString Format(const QString& pattern, const QStringList& args);
 // truncated toward zero; a text that is not a number, or too large a number, gives 0.
 int DecimalTextToHundredths(const QString& text);
 // An amount or rate typed by the user, in hundredths: an optional sign, digits (spaces between groups allowed) and
-// a decimal comma or point with at most two decimals (further ones only zeros). Either separator is read whatever
-// the locale, as no group separator but a space is taken: "72,50" and "72.50" are 7250. False for anything else,
-// an empty text included, and for a value past the 32-bit range.
+// a decimal comma or point with at most two decimals (further ones only zeros, and only after the locale's own
+// decimal separator). Either separator is read whatever the locale, as no group separator but a space is taken:
+// "72,50" and "72.50" are 7250, while "1.500" on a Finnish desktop is refused, not guessed. False for anything
+// else, an empty text included, and for a value past the 32-bit range.
 bool TypedAmountToHundredths(const QString& text, int& hundredths);
 // Hundredths as a decimal number with two decimals in the user's locale, without group separators ("72,50").
 QString CentsToText(qint64 hundredths);

@@ -237,6 +237,7 @@ void TClient::SetText(TClientField field, const QString& value)
 void TClient::RememberValues()
 {
     m_remembered = m_values;
+    m_logRow.StartPeriod();
 }
 
 bool TClient::Save()
@@ -246,11 +247,11 @@ bool TClient::Save()
                                         "the first place)"));
     m_changeDate = Now();
     const Values& v = m_values;
-    QString sql = QLatin1String("update Client set Deleted=0, LastName=") + quoted(v.text[cfLastName]) +
-                  QLatin1String(", FirstNames=") + quoted(v.text[cfFirstNames]) +
-                  QLatin1String(", NormalizedLastName=") + quoted(NormalizeForSearch(v.text[cfLastName])) +
-                  QLatin1String(", NormalizedFirstNames=") + quoted(NormalizeForSearch(v.text[cfFirstNames])) +
-                  QLatin1String(", NormalizedFullName=") +
+    QString sql = QLatin1String("update Client set Deleted=") + QLatin1Char(v.deleted ? '1' : '0') +
+                  QLatin1String(", LastName=") + quoted(v.text[cfLastName]) + QLatin1String(", FirstNames=") +
+                  quoted(v.text[cfFirstNames]) + QLatin1String(", NormalizedLastName=") +
+                  quoted(NormalizeForSearch(v.text[cfLastName])) + QLatin1String(", NormalizedFirstNames=") +
+                  quoted(NormalizeForSearch(v.text[cfFirstNames])) + QLatin1String(", NormalizedFullName=") +
                   quoted(NormalizeForSearch(v.text[cfLastName] + QLatin1String(", ") + v.text[cfFirstNames])) +
                   QLatin1String(", IdentityNumber=") + quoted(v.text[cfIdentityNumber]) + QLatin1String(", Phone=") +
                   quoted(v.text[cfPhone]) + QLatin1String(", Address=") + quoted(v.text[cfAddress]) +
@@ -267,11 +268,15 @@ bool TClient::Save()
     sql += QLatin1String(", GuardianID=") +
            (v.guardianID == 0 ? QStringLiteral("NULL") : QLatin1Char('\'') + number(v.guardianID) + QLatin1Char('\''));
     sql += QLatin1String(" where ID=") + number(m_id);
+    // The row and this editing period's log row together.
+    TTransaction transaction(m_database);
     const bool saved = m_database.Query(sql);
-    if (saved) {
+    const TChangeLogRow::Written log = m_logRow.Write(m_database, m_id, changeLogXml());
+    transaction.Commit();
+    if (m_logRow.Take(log))
+        m_changes.reset();
+    if (saved)
         m_modified = false;
-        m_values.deleted = false;
-    }
     return saved;
 }
 
@@ -279,12 +284,14 @@ bool TClient::Delete()
 {
     if (m_id == -1)
         throw ERuvoError(QStringLiteral("Cannot delete unsaved client"));
-    m_changeDate = Now();
-    Save();
-    m_database.Query(QLatin1String("update Client set Deleted=1, ChangeDate='") + DateTimeToSQL(m_changeDate) +
-                     QLatin1String("' where ID=") + number(m_id));
+    // The edits, the mark and the log row in one transaction.
     m_values.deleted = true;
-    WriteChangeLog();
+    try {
+        Save();
+    } catch (...) {
+        m_values.deleted = false;
+        throw;
+    }
     RememberValues();
     return true;
 }
@@ -293,8 +300,11 @@ void TClient::UndoChanges()
 {
     Save();
     WriteChangeLog();
+    // Undo restores a deleted client; the remembered mark stays the row's, so the next log row records it.
+    const bool stored = m_values.deleted;
     m_values.deleted = false;
-    m_remembered.deleted = false;
+    m_remembered.deleted = stored;
+    m_logRow.StartPeriod();
     Values& a = m_values;
     Values& b = m_remembered;
     Swap(a.bloodType, b.bloodType);
@@ -326,22 +336,31 @@ QString TClient::logText(const Values& values, TClientField field)
     }
 }
 
-void TClient::WriteChangeLog()
+QString TClient::changeLogXml() const
 {
-    if (m_id == -1)
-        return;
-    if (m_modified)
-        Save();
     QList<TLoggedField> fields;
     for (int i = 0; i < cfCount; ++i) {
         const auto field = TClientField(i);
         fields.append({ClientFieldName(field).toLower(), logText(m_remembered, field), logText(m_values, field)});
     }
-    const QString xml = ChangeLogDocument(QStringLiteral("client"), m_id, fields);
-    if (xml.isEmpty())
+    return ChangeLogDocument(QStringLiteral("client"), m_id, fields);
+}
+
+void TClient::WriteChangeLog()
+{
+    if (m_id == -1)
         return;
-    m_database.Query(QLatin1String("insert into ClientChangeLog (ClientID, Data) values ('") + number(m_id) +
-                     QLatin1String("', ") + quoted(xml) + QLatin1Char(')'));
+    if (m_modified) {
+        Save();
+        return;
+    }
+    if (changeLogXml() == m_logRow.Xml())
+        return;
+    TTransaction transaction(m_database);
+    const TChangeLogRow::Written log = m_logRow.Write(m_database, m_id, changeLogXml());
+    transaction.Commit();
+    if (m_logRow.Take(log))
+        m_changes.reset();
 }
 
 const QList<TClientChange>& TClient::Changes()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/UtilsUnit.h"
+#include "storage/ChangeLogRow.h"
 #include "storage/DatabaseUnit.h"
 
 #include <QList>
@@ -170,9 +171,12 @@ public:
         SetInteger(cfGuardianID, value);
     }
 
+    // Stores the row as it is, deleted or not, and in the same transaction this editing period's change-log row.
     bool Save();
     bool Delete();
+    // Back to the values of the last load or delete: a deleted client is restored.
     void UndoChanges();
+    // Takes the current values as the remembered ones; the next change starts a change-log row of its own.
     void RememberValues();
     void WriteChangeLog();
     const QList<TClientChange>& Changes();
@@ -189,6 +193,7 @@ private:
         std::array<QString, cfCount> text;
     };
     static QString logText(const Values& values, TClientField field);
+    QString changeLogXml() const;
     int& integerRef(Values& values, TClientField field) const;
     void load();
 
@@ -200,6 +205,7 @@ private:
     TDateTime m_firstVisitDate = NullDate;
     TDateTime m_lastVisitDate = NullDate;
     std::unique_ptr<QList<TClientChange>> m_changes;
+    TChangeLogRow m_logRow{"ClientChangeLog", "ClientID"};
     Values m_values;
     Values m_remembered;
 };

@@ -64,12 +64,17 @@ void TInvoiceBatchForm::FormCreate()
     grid->installEventFilter(this);
     appendRows(QList<TPaymentRow>(5));
 
-    // A refused row that the user corrects is theirs to mark.
+    // A refused row that the user corrects is theirs to mark: an amount once the amount or the reference is typed,
+    // a line whose columns were off only once its reference is, as the one it showed may be another column's.
     connect(grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (m_filling || item->column() >= kEditableColumns)
             return;
-        if (QTableWidgetItem* result = m_ui->StringGrid->item(item->row(), gcResult))
-            result->setData(kRefusedRole, false);
+        QTableWidgetItem* result = m_ui->StringGrid->item(item->row(), gcResult);
+        if (!result)
+            return;
+        const int refused = result->data(kRefusedRole).toInt();
+        if (item->column() == gcReference || (refused == prAmount && item->column() == gcAmount))
+            result->setData(kRefusedRole, int(prNone));
     });
     connect(m_ui->ButtonAddRows, &QPushButton::clicked, this, &TInvoiceBatchForm::ButtonAddRowsClick);
     connect(m_ui->ButtonCSV, &QPushButton::clicked, this, &TInvoiceBatchForm::ButtonCSVClick);
@@ -119,7 +124,7 @@ void TInvoiceBatchForm::appendRows(const QList<TPaymentRow>& rows)
         grid->setItem(first + i, gcReference, new QTableWidgetItem(row.Reference));
         auto* result = new QTableWidgetItem(row.Result);
         result->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-        result->setData(kRefusedRole, row.Refused);
+        result->setData(kRefusedRole, int(row.Refused));
         grid->setItem(first + i, gcResult, result);
     }
     grid->setUpdatesEnabled(true);
@@ -133,7 +138,7 @@ QList<TPaymentRow> TInvoiceBatchForm::Rows() const
     for (int i = 0; i < count; ++i) {
         const QTableWidgetItem* result = m_ui->StringGrid->item(i, gcResult);
         rows.append({cellText(i, gcDate), cellText(i, gcAmount), cellText(i, gcReference), cellText(i, gcResult),
-                     result && result->data(kRefusedRole).toBool()});
+                     result ? TPaymentRefusal(result->data(kRefusedRole).toInt()) : prNone});
     }
     return rows;
 }

@@ -84,19 +84,45 @@ bool OverdueFeesFromText(const QString& text, int& cents)
 
 bool ConfirmInvoiceStatusChange(const TInvoice& invoice, int status)
 {
-    if (status == invoice.Status())
+    const int from = invoice.Status();
+    if (status == from)
         return true;
     const QStringList numbers = {QString::number(invoice.InvoiceNumber()), QString::number(invoice.VisitCount())};
-    TResourceString question;
+    QStringList consequences;
+    if (from == isPaid)
+        consequences.append(RSFormat(rsconfirminvoiceunpaid, numbers));
+    if (from == isAnnulled) {
+        consequences.append(RSFormat(rsconfirminvoicerevived, numbers));
+        // Made free by the annulment, they may have been billed again since.
+        const int billed = invoice.Database()
+                               .QueryRows(QLatin1String("select count(distinct ii.VisitID) from InvoiceItem ii join "
+                                                        "Invoice i on i.ID = ii.InvoiceID where i.ID != ") +
+                                          QString::number(invoice.ID()) +
+                                          QLatin1String(" and i.Deleted = 0 and i.Status != 6 and ii.VisitID in "
+                                                        "(select VisitID from InvoiceItem where InvoiceID = ") +
+                                          QString::number(invoice.ID()) + QLatin1Char(')'))
+                               .Field(0, 0)
+                               .AsInteger();
+        if (billed > 0)
+            consequences.append(RSFormat(rsconfirminvoicerevivedbilled, {QString::number(billed)}));
+    }
     if (status == isPaid)
-        question = rsconfirminvoicepaid;
-    else if (invoice.Status() == isPaid)
-        question = rsconfirminvoiceunpaid;
-    else if (status == isAnnulled)
-        question = rsconfirminvoiceannulled;
-    else
+        consequences.append(RSFormat(rsconfirminvoicepaid, numbers));
+    if (status == isAnnulled)
+        consequences.append(RSFormat(rsconfirminvoiceannulled, numbers));
+    if (consequences.isEmpty())
         return true;
-    return AskYesNo(RS(rsinvoicestatuschangetitle), RSFormat(question, numbers));
+    consequences.append(RS(rsconfirmcontinue));
+    return AskYesNo(RS(rsinvoicestatuschangetitle), consequences.join(QLatin1Char(' ')));
+}
+
+QString InvoicedVisitQuestion(TRuvoDatabase& database, int visitID)
+{
+    const std::optional<TVisitInvoice> invoice = FindVisitInvoice(database, visitID);
+    if (!invoice)
+        return QString();
+    return RSFormat(rsconfirminvoicedvisitchange,
+                    {QString::number(invoice->Number), InvoiceStatusText(invoice->Status)});
 }
 
 bool MarkInvoiceSent(TInvoice& invoice)

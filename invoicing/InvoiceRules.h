@@ -9,6 +9,7 @@
 class TClient;
 class TInvoice;
 class TInvoices;
+class TRuvoDatabase;
 class TRuvoSettings;
 
 // Days to pay a new invoice when the setting is missing.
@@ -39,10 +40,15 @@ QString OverdueFeesText(int cents);
 // for a negative one.
 bool OverdueFeesFromText(const QString& text, int& cents);
 
-// Asks before a status change that changes the invoice's visits: becoming paid marks them paid, leaving paid gives
-// them back their payments, and annulling frees them for a new invoice. True for any other change, and when the
-// user agrees.
+// Asks before a status change that changes the invoice's visits, naming what becomes of them: becoming paid marks
+// them paid, leaving paid gives them back their payments, annulling frees them for a new invoice, and leaving
+// annulled takes them back (some perhaps billed again meanwhile). True for any other change, and when the user
+// agrees.
 bool ConfirmInvoiceStatusChange(const TInvoice& invoice, int status);
+
+// The question to ask before a change of the charge, VAT or paid amount of a visit on an invoice, naming the
+// invoice and its status; empty when the visit is on no invoice (deleted and annulled ones aside).
+QString InvoicedVisitQuestion(TRuvoDatabase& database, int visitID);
 
 // A printed or e-mailed invoice that was unsent becomes sent and is saved. Answers whether it changed.
 bool MarkInvoiceSent(TInvoice& invoice);

@@ -326,9 +326,10 @@ bool TInvoice::Save()
         number(v.overdueFees) + QLatin1String("' where ID=") + number(m_id);
     TTransaction transaction(m_database);
     const bool saved = m_database.Query(sql);
-    if (v.status == isPaid)
+    // Becoming paid pays the visits once; a visit's payment changed while the invoice stays paid is the user's.
+    if (v.status == isPaid && m_storedStatus != isPaid)
         markVisitsPaid();
-    else if (m_storedStatus == isPaid)
+    else if (v.status != isPaid && m_storedStatus == isPaid)
         restoreVisitPayments();
     const TChangeLogRow::Written log = m_logRow.Write(m_database, m_id, changeLogXml());
     transaction.Commit();

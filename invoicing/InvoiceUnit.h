@@ -96,6 +96,8 @@ public:
     const QString& Phone() const { return m_values.phone; }
     const QString& Email() const { return m_values.email; }
     int Status() const { return m_values.status; }
+    // The status UndoChanges would go back to.
+    int RememberedStatus() const { return m_remembered.status; }
     TDateTime SendDate() const { return m_values.sendDate; }
     TDateTime FirstReminderDate() const { return m_values.firstReminderDate; }
     TDateTime SecondReminderDate() const { return m_values.secondReminderDate; }

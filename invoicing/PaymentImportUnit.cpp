@@ -287,26 +287,27 @@ QList<TPaymentRow> ParsePaymentLines(const QStringList& lines, const TPaymentFil
     if (fields.QuoteChar.isNull() && first < lines.size() && lines.at(first).startsWith(QLatin1Char('"')))
         fields.QuoteChar = QLatin1Char('"');
 
-    // The lines with a payment date, split; the rest (titles, sums, blank lines) is no payment.
-    struct DatedLine
+    // The lines split; those without a payment date (titles, sums) are no payment unless their columns are off.
+    struct SplitLine
     {
         TDateTime date;
         QStringList fields;
     };
-    std::vector<DatedLine> dated;
+    std::vector<SplitLine> split;
     QHash<qsizetype, int> countLines;
     for (qsizetype i = first; i < lines.size(); ++i) {
+        if (lines.at(i).trimmed().isEmpty())
+            continue;
         fields.ParseDelimited(lines.at(i));
-        if (fields.size() <= dateIndex)
-            continue;
-        const TDateTime date = ParseImportDate(fields.at(dateIndex).trimmed(), format.DateFormat, separator);
-        if (!IsValidDate(date))
-            continue;
-        ++countLines[fields.size()];
-        dated.push_back({date, fields});
+        const TDateTime date = fields.size() > dateIndex
+                                   ? ParseImportDate(fields.at(dateIndex).trimmed(), format.DateFormat, separator)
+                                   : NullDate;
+        if (IsValidDate(date))
+            ++countLines[fields.size()];
+        split.push_back({date, fields});
     }
     // A line with a column more or less has its texts in other columns than the rest: its reference could be
-    // another line's message. The header's count holds when some line has it, else the most common count.
+    // another line's message. The header's count holds when some dated line has it, else the most common count.
     qsizetype expected = -1;
     if (first > 0 && first <= lines.size()) {
         fields.ParseDelimited(lines.at(first - 1));
@@ -322,27 +323,28 @@ QList<TPaymentRow> ParsePaymentLines(const QStringList& lines, const TPaymentFil
             }
     }
 
-    for (const DatedLine& line : dated) {
+    for (const SplitLine& line : split) {
         auto field = [&](int index) { return index < line.fields.size() ? line.fields.at(index) : QString(); };
         const QString amount = field(paymentIndex).trimmed();
         const QString reference = NormalizeReferenceNumber(field(referenceIndex));
-        TPaymentRow row{DateToText(line.date), amount, reference, QString(), false};
-        if (line.fields.size() != expected) {
-            row.Refused = true;
+        const QString date = IsValidDate(line.date) ? DateToText(line.date) : field(dateIndex).trimmed();
+        TPaymentRow row{date, amount, reference, QString(), prNone};
+        if (expected >= 0 && line.fields.size() != expected) {
+            row.Refused = prColumns;
             row.Result =
                 RSFormat(rsimportcolumncount, {QString::number(line.fields.size()), QString::number(expected)});
             rows.append(row);
             continue;
         }
         // Outgoing payments are no invoice's payment.
-        if (amount.startsWith(QLatin1Char('-')) || reference.isEmpty())
+        if (!IsValidDate(line.date) || amount.startsWith(QLatin1Char('-')) || reference.isEmpty())
             continue;
         int cents = 0;
         if (amount.isEmpty()) {
-            row.Refused = true;
+            row.Refused = prAmount;
             row.Result = RS(rsinvoiceamountmissing);
         } else if (!BankAmountToCents(amount, cents)) {
-            row.Refused = true;
+            row.Refused = prAmount;
             row.Result = RS(rsinvoiceamountinvalid);
         }
         rows.append(row);
@@ -417,7 +419,7 @@ void MarkPaymentsAsPaid(TRuvoDatabase& database, QList<TPaymentRow>& rows,
             }
             TPaymentRow& row = rows[i];
             const QString reference = NormalizeReferenceNumber(row.Reference);
-            if (reference.isEmpty() || row.Refused)
+            if (reference.isEmpty() || row.Refused != prNone)
                 continue;
             TDateTime paidDate = NullDate;
             const QString dateText = row.Date.trimmed();
@@ -474,7 +476,7 @@ void MarkPaymentsAsPaid(TRuvoDatabase& database, QList<TPaymentRow>& rows,
         for (const qsizetype index : marked)
             rows[index].Result = RS(rspaymentnotstored);
         for (; i < rows.size(); ++i)
-            if (!rows[i].Refused && !NormalizeReferenceNumber(rows[i].Reference).isEmpty())
+            if (rows[i].Refused == prNone && !NormalizeReferenceNumber(rows[i].Reference).isEmpty())
                 rows[i].Result = RS(rspaymentnotstored);
         throw;
     }

@@ -12,6 +12,15 @@
 class TRuvoDatabase;
 class TRuvoSettings;
 
+// Why a file line is no payment: its amount is missing or no amount, or its columns are not where the file's other
+// lines have them (its reference may be another column's text).
+enum TPaymentRefusal : int
+{
+    prNone,
+    prAmount,
+    prColumns
+};
+
 // One row of the payment window: payment date, amount and reference number as the user sees them, and the result
 // of the last marking.
 struct TPaymentRow
@@ -20,8 +29,8 @@ struct TPaymentRow
     QString Amount;
     QString Reference;
     QString Result;
-    // A file line that could not be read as a payment: shown with its Result and never marked.
-    bool Refused = false;
+    // A file line that could not be read as a payment: shown with its Result and not marked until corrected.
+    TPaymentRefusal Refused = prNone;
 };
 
 // The layout of a bank statement file, as the import settings give it.
@@ -54,10 +63,10 @@ TDateTime ParseImportDate(const QString& text, const QString& format, QChar sepa
 // A date in the user's short date form, as the window shows the dates of a loaded file.
 TDateTime ParsePaymentDate(const QString& text);
 
-// The payment rows of a bank statement's lines. The skipped rows, lines without a date that reads, outgoing payments
-// and lines without a reference number are left out. A line whose column count differs from the header's (or, where
-// no data line has the header's count, from the most common count), and a line whose amount is empty or no amount,
-// is kept refused, its Result telling why.
+// The payment rows of a bank statement's lines. The skipped rows, blank lines, lines without a date that reads,
+// outgoing payments and lines without a reference number are left out. A line whose column count differs from the
+// header's (or, where no data line has the header's count, from the most common count), and a line whose amount is
+// empty or no amount, is kept refused, its Result telling why.
 QList<TPaymentRow> ParsePaymentLines(const QStringList& lines, const TPaymentFileFormat& format);
 // The lines of a text file in UTF-8 (with or without a byte-order mark), UTF-16 with a byte-order mark, or else
 // Windows-1252. A file that cannot be read raises ERuvoError with a Finnish message.

@@ -8,6 +8,7 @@
 #include "controls/RuvoComponents.h"
 #include "controls/WindowPlacement.h"
 #include "invoicing/InvoiceBatchUnit.h"
+#include "invoicing/InvoiceRules.h"
 #include "invoicing/InvoiceUnit.h"
 #include "mainwindow/AboutUnit.h"
 #include "mainwindow/ClientDataPage.h"
@@ -420,7 +421,11 @@ void TFormMain::ActionUndoChangesExecute()
     } else if (m_currentPage == mpVisit) {
         m_visitFrame->ButtonUndoVisitClick();
     } else if ((m_currentPage == mpInvoiceData || m_currentPage == mpClientInvoice) && m_currentInvoice) {
+        // Going back into or out of "Maksettu" or "Mitätöity" changes the visits too: asked first, stored at once.
+        if (!ConfirmInvoiceStatusChange(*m_currentInvoice, m_currentInvoice->RememberedStatus()))
+            return;
         m_currentInvoice->UndoChanges();
+        m_currentInvoice->Save();
         ShowInvoice(nullptr);
     }
 }

@@ -123,8 +123,8 @@ void TFormMain::ButtonAddVisitClick()
     if (!m_currentClient)
         return;
     SaveCurrentClient();
-    auto visit = std::make_unique<TVisit>(*m_database, -1, m_currentClient->ID());
-    ChooseNewVisitType(*m_database, *visit, m_dataPage->VisitModel().rowCount() > 0);
+    std::unique_ptr<TVisit> visit =
+        CreateVisitOfNextType(*m_database, m_currentClient->ID(), m_dataPage->VisitModel().rowCount() > 0);
     m_visitFrame->OpenVisit(std::move(visit), *m_localSettings, *m_database);
     SetPage(mpVisit, true);
     m_visitFrame->ShowTop();
@@ -143,7 +143,6 @@ void TFormMain::MenuItemCopyVisitClick()
         const std::unique_ptr<TVisit> source = m_visits->GetByID(m_dataPage->VisitModel().Row(row).value(1).toInt());
         copy = source->CopyVisit(dialog.ChosenFields(), true);
     }
-    copy->Save();
     SelectVisit(std::move(copy));
 }
 

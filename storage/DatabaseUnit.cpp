@@ -513,15 +513,18 @@ bool TRuvoDatabase::Query(const QString& sql)
     return !ds.eof;
 }
 
-void TRuvoDatabase::openWithBusyRetry(const QString& sql)
+namespace {
+
+// Runs a select on a connection, waiting again for another program's lock as long as the user wants to.
+void openWaiting(TRuvoSqlite3Dataset& ds, const QString& sql)
 {
     for (;;) {
         try {
-            dataset().open(sql);
+            ds.open(sql);
             tellWaiting(false);
             return;
         } catch (const EDatabaseError& e) {
-            if (!isBusy(dataset().returnCode())) {
+            if (!isBusy(ds.returnCode())) {
                 tellWaiting(false);
                 throw;
             }
@@ -529,6 +532,13 @@ void TRuvoDatabase::openWithBusyRetry(const QString& sql)
                 throw EDatabaseError(RS(rsdatabasebusyfailed), e.ResultText());
         }
     }
+}
+
+} // namespace
+
+void TRuvoDatabase::openWithBusyRetry(const QString& sql)
+{
+    openWaiting(dataset(), sql);
 }
 
 bool TRuvoDatabase::QueryList(const QString& sql, QStringList& list)
@@ -675,7 +685,7 @@ TDateTime TRuvoDatabase::statusDate(const char* name) const
 {
     // A connection of its own, so that the caller's open result stays as it is.
     TRuvoSqlite3Dataset ds(FileName);
-    ds.open(QLatin1String("select value from Status where Name='") + QLatin1String(name) + QLatin1String("'"));
+    openWaiting(ds, QLatin1String("select value from Status where Name='") + QLatin1String(name) + QLatin1String("'"));
     if (ds.eof)
         return NullDate;
     return SQLToDateTime(TFields(&ds)[0].AsString());

@@ -4,6 +4,7 @@
 #include "app/UserDialogs.h"
 #include "controls/ChangeHistoryList.h"
 #include "controls/RuvoComponents.h"
+#include "invoicing/InvoiceRules.h"
 #include "visits/VisitUnit.h"
 
 #include "ui_VisitChangesUnit.h"
@@ -65,7 +66,15 @@ void TFormVisitChanges::ButtonRollbackChangesClick()
         return;
     }
     try {
-        m_visit->RollbackToChange(selected.first()->data(0, kEntryRole).toInt());
+        const int entry = selected.first()->data(0, kEntryRole).toInt();
+        // Back to amounts an invoice bills otherwise: asked first.
+        const TVisitAmounts now{m_visit->Payment(), m_visit->PaymentVAT(), m_visit->Paid()};
+        if (m_visit->RollbackAmounts(entry) != now) {
+            const QString question = InvoicedVisitQuestion(m_visit->Database(), m_visit->ID());
+            if (!question.isEmpty() && !UserDialogs::Confirm(this, RS(rsinvoicestatuschangetitle), question))
+                return;
+        }
+        m_visit->RollbackToChange(entry);
     } catch (const ERuvoError& e) {
         // An entry that cannot be read stops the rollback before anything changes; the dialog stays open.
         UserDialogs::Error(this, RS(rserrordlgtitle), e.Message());

@@ -6,6 +6,7 @@
 #include "app/UserDialogs.h"
 #include "attachments/AttachmentFrameUnit.h"
 #include "controls/RuvoComponents.h"
+#include "invoicing/InvoiceRules.h"
 #include "invoicing/InvoiceUnit.h"
 #include "mainwindow/Forms.h"
 #include "storage/SettingsUnit.h"
@@ -252,7 +253,7 @@ void TVisitFrame::bindControls()
         QLineEdit* edit = amountEdit(which);
         connect(edit, &QLineEdit::textChanged, this, [this, editing, which](const QString& text) {
             int value = 0;
-            if (editing() && !m_visitInvoice && amountValue(which, text, value))
+            if (editing() && amountValue(which, text, value) && !FindVisitInvoice(*m_database, m_visit->ID()))
                 setAmount(which, value);
         });
         connect(edit, &QLineEdit::editingFinished, this, [this, which] {
@@ -368,7 +369,6 @@ void TVisitFrame::ShowVisit(std::unique_ptr<TVisit> visit)
         if (!m_visit)
             return;
         TVisit& v = *m_visit;
-        m_visitInvoice = FindVisitInvoice(*m_database, v.ID()).has_value();
         // The controls show the new visit at once, so that after an error below no edit carries the previous
         // visit's text into it.
         fillControls();
@@ -488,13 +488,8 @@ void TVisitFrame::showAmount(TVisitAmount which)
 
 bool TVisitFrame::confirmInvoicedChange()
 {
-    const std::optional<TVisitInvoice> invoice = FindVisitInvoice(*m_database, m_visit->ID());
-    m_visitInvoice = invoice.has_value();
-    if (!invoice)
-        return true;
-    return UserDialogs::Confirm(
-        this, RS(rsinvoicestatuschangetitle),
-        RSFormat(rsconfirminvoicedvisitchange, {QString::number(invoice->Number), InvoiceStatusText(invoice->Status)}));
+    const QString question = InvoicedVisitQuestion(*m_database, m_visit->ID());
+    return question.isEmpty() || UserDialogs::Confirm(this, RS(rsinvoicestatuschangetitle), question);
 }
 
 bool TVisitFrame::commitAmount(TVisitAmount which)
@@ -789,6 +784,9 @@ void TVisitFrame::ButtonUndoVisitClick()
 {
     if (!m_visit)
         return;
+    const TVisitAmounts now{m_visit->Payment(), m_visit->PaymentVAT(), m_visit->Paid()};
+    if (m_visit->UndoAmounts() != now && !confirmInvoicedChange())
+        return;
     m_visit->UndoChanges();
     ShowVisit(nullptr);
 }
@@ -812,6 +810,5 @@ void TVisitFrame::ButtonCopyVisitClick()
     commitAmounts();
     FlushVisit();
     std::unique_ptr<TVisit> copy = m_visit->CopyVisit(dialog.ChosenFields(), true);
-    copy->Save();
     ShowVisit(std::move(copy));
 }

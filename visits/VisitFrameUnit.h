@@ -107,8 +107,12 @@ private:
     // a visit on an invoice asks first. Either way back, the field shows the visit's amount again.
     bool commitAmount(TVisitAmount which);
     void commitAmounts();
-    // True when the visit is on no open invoice, or the user agrees to change it.
+
+public:
+    // True when the visit is on no open invoice, or the user agrees to change what it bills.
     bool confirmInvoicedChange();
+
+private:
     QWidget* fieldPanel(int index) const { return m_panels[size_t(index)]; }
 
     std::unique_ptr<Ui::TVisitFrame> m_ui;
@@ -124,8 +128,6 @@ private:
     std::unique_ptr<TVisit> m_visit;
     TRuvoLocalSettings* m_settings = nullptr;
     TRuvoDatabase* m_database = nullptr;
-    // The visit is on an invoice, as found when it was shown or last asked about.
-    bool m_visitInvoice = false;
     bool m_updating = true;
     bool m_wideImageLayout = false;
     bool m_laidOut = false;

@@ -412,3 +412,17 @@ void ChooseNewVisitType(TRuvoDatabase& database, TVisit& visit, bool clientHasVi
     }
     visit.Save();
 }
+
+std::unique_ptr<TVisit> CreateVisitOfNextType(TRuvoDatabase& database, int clientID, bool clientHasVisits)
+{
+    TTransaction transaction(database);
+    auto visit = std::make_unique<TVisit>(database, -1, clientID);
+    try {
+        ChooseNewVisitType(database, *visit, clientHasVisits);
+        transaction.Commit();
+    } catch (...) {
+        visit->Abandon();
+        throw;
+    }
+    return visit;
+}

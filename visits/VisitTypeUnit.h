@@ -131,3 +131,5 @@ private:
 // Gives a new visit, already created for its client, the type of the client's next visit and saves it.
 // clientHasVisits: the client had visits before this one.
 void ChooseNewVisitType(TRuvoDatabase& database, TVisit& visit, bool clientHasVisits);
+// A new visit of the client with the type of its next visit, its row and type stored together.
+std::unique_ptr<TVisit> CreateVisitOfNextType(TRuvoDatabase& database, int clientID, bool clientHasVisits);

@@ -487,8 +487,9 @@ TVisit::ParsedChange TVisit::parseChange(const TVisitChange& entry)
         throw unreadable(QStringLiteral("%1 (%2:%3)").arg(message).arg(line).arg(column));
     ParsedChange change;
     const QDomElement root = document.documentElement();
-    change.invoicePayment = root.hasAttribute(QLatin1String(VisitLogInvoiceAttribute)) &&
-                            root.attribute(QLatin1String(VisitLogPaymentAttribute)) == QLatin1String(VisitLogMarked);
+    change.byInvoice = root.hasAttribute(QLatin1String(VisitLogInvoiceAttribute));
+    change.invoicePayment =
+        change.byInvoice && root.attribute(QLatin1String(VisitLogPaymentAttribute)) == QLatin1String(VisitLogMarked);
     for (QDomElement element = root.firstChildElement(); !element.isNull(); element = element.nextSiblingElement()) {
         const QString key = element.tagName().toLower();
         for (int i = 0; i < vcCount; ++i) {
@@ -505,8 +506,9 @@ TVisit::ParsedChange TVisit::parseChange(const TVisitChange& entry)
                         throw unreadable(key + QLatin1String(" = \"") + value + QLatin1Char('"'));
                 }
             }
-            change.values.append(
-                {target, element.attribute(QStringLiteral("old")), element.attribute(QStringLiteral("new"))});
+            change.values.append({target, element.attribute(QStringLiteral("old")),
+                                  element.attribute(QStringLiteral("new")),
+                                  element.hasAttribute(QStringLiteral("old"))});
             break;
         }
     }
@@ -556,10 +558,8 @@ void TVisit::ApplyChange(const TVisitChange& entry)
     applyParsed(parseChange(entry));
 }
 
-void TVisit::RollbackToChange(int index)
+TVisit::Values TVisit::rollbackTarget(int index)
 {
-    if (m_id == -1)
-        return;
     const QList<TVisitChange>& log = ChangeLog();
     if (index < 0 || index >= log.size())
         throw ERuvoError(outOfBounds());
@@ -572,20 +572,26 @@ void TVisit::RollbackToChange(int index)
 
     // Each field starts from the value its oldest entry changed it from: a field first changed after the chosen
     // entry goes back to its value before that change, and a field no entry logs (written by an earlier version,
-    // or by an upgrade) keeps the value it was loaded with.
+    // or by an upgrade) keeps the value it was loaded with. What invoices wrote is theirs, never replayed.
     Values target = m_remembered;
     std::array<bool, vcCount> based{};
     for (const ParsedChange& entry : entries) {
+        if (entry.byInvoice)
+            continue;
         for (const LoggedValue& logged : entry.values) {
             if (based[size_t(logged.column)])
                 continue;
             based[size_t(logged.column)] = true;
-            applyValue(target, logged.column, logged.oldValue);
+            if (logged.hasOld)
+                applyValue(target, logged.column, logged.oldValue);
         }
     }
-    for (qsizetype i = 0; i <= chosen; ++i)
+    for (qsizetype i = 0; i <= chosen; ++i) {
+        if (entries.at(i).byInvoice)
+            continue;
         for (const LoggedValue& logged : entries.at(i).values)
             applyValue(target, logged.column, logged.newValue);
+    }
 
     // A payment an invoice made stays: the newest entry that logs the payment is the invoice's, or the row's payment
     // is not the one the log ends with (an earlier version marked it without an entry).
@@ -619,10 +625,27 @@ void TVisit::RollbackToChange(int index)
         target.paid = rowPaid;
     if (!loggedPaidDate)
         target.paidDate = rowPaidDate;
+    return target;
+}
 
-    m_values = target;
+void TVisit::RollbackToChange(int index)
+{
+    if (m_id == -1)
+        return;
+    m_values = rollbackTarget(index);
     m_modified = true;
     Save();
+}
+
+TVisitAmounts TVisit::RollbackAmounts(int index)
+{
+    const Values target = rollbackTarget(index);
+    return {target.payment, target.paymentVAT, target.paid};
+}
+
+TVisitAmounts TVisit::UndoAmounts() const
+{
+    return {m_remembered.payment, m_remembered.paymentVAT, m_remembered.paid};
 }
 
 void TVisit::ApplyVisitType(const TVisitType& type)
@@ -690,8 +713,28 @@ QString TVisit::FieldText(TVisitFieldType field) const
 
 std::unique_ptr<TVisit> TVisit::CopyVisit(const TVisitFieldList& fields, bool copyDescription) const
 {
+    // The new row and all it takes over are stored together, or nothing of the copy is.
+    TTransaction transaction(m_database);
     auto copy = std::make_unique<TVisit>(m_database, -1, m_clientID);
-    TVisit& c = *copy;
+    try {
+        copyInto(*copy, fields, copyDescription);
+        copy->Save();
+        transaction.Commit();
+    } catch (...) {
+        copy->Abandon();
+        throw;
+    }
+    return copy;
+}
+
+void TVisit::Abandon()
+{
+    m_id = -1;
+    m_modified = false;
+}
+
+void TVisit::copyInto(TVisit& c, const TVisitFieldList& fields, bool copyDescription) const
+{
     for (const TVisitFieldType field : fields) {
         switch (field) {
         case vfDate:
@@ -771,7 +814,6 @@ std::unique_ptr<TVisit> TVisit::CopyVisit(const TVisitFieldList& fields, bool co
     c.setText(vcDisplayFields1, m_values.text[vcDisplayFields1]);
     c.setText(vcDisplayFields2, m_values.text[vcDisplayFields2]);
     c.setText(vcDisplayFields3, m_values.text[vcDisplayFields3]);
-    return copy;
 }
 
 // --- TVisits --------------------------------------------------------------------------------------

@@ -70,6 +70,15 @@ inline constexpr const char* VisitLogPaymentAttribute = "payment";
 inline constexpr const char* VisitLogMarked = "marked";
 inline constexpr const char* VisitLogRestored = "restored";
 
+// The amounts of a visit that an invoice bills.
+struct TVisitAmounts
+{
+    int Payment = 0;
+    int PaymentVAT = 0;
+    int Paid = 0;
+    bool operator==(const TVisitAmounts&) const = default;
+};
+
 // One row of a visit's change log.
 struct TVisitChange
 {
@@ -89,6 +98,7 @@ public:
     ~TVisit();
 
     int ID() const { return m_id; }
+    TRuvoDatabase& Database() const { return m_database; }
     int ClientID() const { return m_clientID; }
     bool Modified() const { return m_modified; }
     TDateTime CreateDate() const { return m_createDate; }
@@ -176,15 +186,20 @@ public:
     // the chosen one replayed over that. Every entry is read before anything changes: an unreadable one stops the
     // rollback with the visit as it was. A payment that an invoice made stays as the row has it.
     void RollbackToChange(int index);
+    // The charge, VAT and paid amount the visit would have after RollbackToChange(index), and after UndoChanges.
+    TVisitAmounts RollbackAmounts(int index);
+    TVisitAmounts UndoAmounts() const;
     // Newest first. Writing a new change-log row makes the next call read the log again.
     const QList<TVisitChange>& ChangeLog();
 
     void ApplyVisitType(const TVisitType& type);
     // The printable text of one field.
     QString FieldText(TVisitFieldType field) const;
-    // A new visit of the same client (its row inserted) of the same type (its layout and legacy form) with the
-    // chosen fields copied, the drawings among them when vfImage is chosen; never the charge or the payment.
+    // A new visit of the same client of the same type (its layout and legacy form) with the chosen fields copied,
+    // the drawings among them when vfImage is chosen, never the charge or the payment; stored in one transaction.
     std::unique_ptr<TVisit> CopyVisit(const TVisitFieldList& fields, bool copyDescription) const;
+    // The row of a new visit was never stored (its transaction was taken back): forget it, writing nothing.
+    void Abandon();
 
 private:
     struct Values
@@ -203,14 +218,19 @@ private:
         TVisitColumn column;
         QString oldValue;
         QString newValue;
+        // Entries of earlier versions may name only the new value.
+        bool hasOld = true;
     };
     struct ParsedChange
     {
         QList<LoggedValue> values;
-        // Written by an invoice that marked the visit paid.
+        // Written by an invoice: its marking the visit paid, or its giving the payment back.
+        bool byInvoice = false;
         bool invoicePayment = false;
     };
+    Values rollbackTarget(int index);
 
+    void copyInto(TVisit& copy, const TVisitFieldList& fields, bool copyDescription) const;
     static QString logText(const Values& values, TVisitColumn column);
     static ParsedChange parseChange(const TVisitChange& entry);
     static void applyValue(Values& values, TVisitColumn column, const QString& value);

@@ -164,12 +164,18 @@ void TestClient::deleteLogsOnce()
     QVERIFY(client.Deleted());
     QCOMPARE(ClientChangeSummary(client.Changes().at(0).Data),
              QStringLiteral(" deleted: 0 --> 1 \r\n phone:  --> 040 123 \r\n"));
-    // Any later save restores the client.
+    // A later save keeps it deleted; undo restores it, and logs that.
     client.SetPhone(QStringLiteral("040 124"));
+    client.Save();
+    QVERIFY(client.Deleted());
+    QCOMPARE(sqliteShell(m_db->FileName, QStringLiteral("select Deleted from Client where ID=%1").arg(id)),
+             QStringLiteral("1"));
+    client.UndoChanges();
     client.Save();
     QVERIFY(!client.Deleted());
     QCOMPARE(sqliteShell(m_db->FileName, QStringLiteral("select Deleted from Client where ID=%1").arg(id)),
              QStringLiteral("0"));
+    QVERIFY(client.Changes().at(0).Data.contains(QStringLiteral("<deleted old=\"1\" new=\"0\"/>")));
 }
 
 void TestClient::undoRightAfterLoad()

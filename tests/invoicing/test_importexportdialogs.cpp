@@ -207,8 +207,19 @@ void TestImportExportDialogs::batchLoadMarkCopy()
                             "10.1.2025\t+55,00\t\tRivillä on 6 saraketta, tiedoston riveillä 10\n"));
     QCOMPARE(TInvoice(*m_db, corrected).Status(), int(isSent));
 
-    // The rows stay for the next opening; marking them again finds the invoices paid. The refused row, once the
-    // user has given it its reference, is marked like a typed one.
+    // The rows stay for the next opening; marking them again finds the invoices paid. The refused row stays refused
+    // when only its date is corrected; once the user has given it its reference, it is marked like a typed one.
+    whenModal([&](QWidget* modal) {
+        auto* grid = child<QTableWidget>(modal, "StringGrid");
+        grid->item(4, 0)->setText(QStringLiteral("11.1.2025"));
+        child<QPushButton>(modal, "ButtonMarkAsPaid")->click();
+        marked = column(grid, 3);
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    form.Execute(*m_db, settings);
+    QCOMPARE(marked.value(0), QStringLiteral("Merkitty maksetuksi aiemmin"));
+    QCOMPARE(marked.value(4), QStringLiteral("Rivillä on 6 saraketta, tiedoston riveillä 10"));
+    QCOMPARE(TInvoice(*m_db, corrected).Status(), int(isSent));
     whenModal([&](QWidget* modal) {
         auto* grid = child<QTableWidget>(modal, "StringGrid");
         grid->item(4, 2)->setText(MakeReferenceNumber(1005));
@@ -217,7 +228,6 @@ void TestImportExportDialogs::batchLoadMarkCopy()
         QTest::keyClick(modal, Qt::Key_Escape);
     });
     form.Execute(*m_db, settings);
-    QCOMPARE(marked.value(0), QStringLiteral("Merkitty maksetuksi aiemmin"));
     QCOMPARE(marked.value(4), QStringLiteral("Merkitty maksetuksi"));
     QCOMPARE(TInvoice(*m_db, corrected).Status(), int(isPaid));
 }

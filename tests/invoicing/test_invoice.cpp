@@ -593,6 +593,12 @@ void TestInvoice::paymentGivenBackWhenNoLongerPaid()
     }
     const QString expected =
         changedMeanwhile ? QStringLiteral("2000 2026-02-15 00:00:00, 1000 2026-01-20 00:00:00") : before;
+    if (!changedMeanwhile) {
+        // Rolled back to the invoice's own entry, or to any entry since: never the payment the invoice gave back.
+        TVisit visit(*m_db, partly);
+        visit.RollbackToChange(1);
+        QCOMPARE(visit.Paid(), 1000);
+    }
     QCOMPARE(sqliteShell(m_db->FileName, payments).replace(QLatin1String("1899-12-30 00:00:00"), QLatin1String("-")),
              expected);
     // Paid again and given back again: the visits end where they began, however often it goes back and forth.

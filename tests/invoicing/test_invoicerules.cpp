@@ -260,6 +260,10 @@ void TestInvoiceRules::typedFees_data()
     QTest::newRow("a third decimal") << finnish << "5,035" << false << 0;
     QTest::newRow("negative") << finnish << "-5,00" << false << 0;
     QTest::newRow("two separators") << english << "1,234.50" << false << 0;
+    // Thousands, or a decimal with a zero after the cents? Not guessed.
+    QTest::newRow("three digits after the group separator") << english << "1,500" << false << 0;
+    QTest::newRow("three digits after a point on a Finnish desktop") << finnish << "1.500" << false << 0;
+    QTest::newRow("zeros past the cents on an English desktop") << english << "5.030" << true << 503;
     QTest::newRow("spaces between groups") << finnish << "1 234,50" << true << 123450;
     QTest::newRow("text") << finnish << "viisi" << false << 0;
     QTest::newRow("no decimals after the separator") << finnish << "5," << false << 0;

@@ -532,7 +532,7 @@ void TestPaymentImport::everyResult()
         {"3.2.2025", "45,00", " 000 ", "earlier result"},
         {"4.2.2025", "45,00", MakeReferenceNumber(1001), ""},
         {"", "45,00", MakeReferenceNumber(1013), ""},
-        {"3.2.2025", "45,00", MakeReferenceNumber(1013), "refused when read", true},
+        {"3.2.2025", "45,00", MakeReferenceNumber(1013), "refused when read", prColumns},
     };
     MarkPaymentsAsPaid(*m_db, rows);
     QCOMPARE(results(rows), (QStringList{"Merkitty maksetuksi", "Maksun määrä ei täsmää", "Maksun muoto tuntematon",

@@ -28,6 +28,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -591,10 +592,16 @@ void TestClientPages::deleteAndRestore()
     QCOMPARE(w<QLabel>("LabelTitle")->text(), QStringLiteral("Asiakastiedot - Aalto, Aino (poistettu)"));
     const QString file = m_form->Database()->FileName;
     QCOMPARE(sqliteShell(file, QStringLiteral("select Deleted from Client where ID=%1").arg(id)), QStringLiteral("1"));
+    // An edit is stored, and the client stays deleted: restoring is a deliberate act.
     typeText(w<QLineEdit>("EditPhone"), QStringLiteral("1"));
     m_form->IdleTimerSaveClientTimer();
     QCOMPARE(sqliteShell(file, QStringLiteral("select Deleted, Phone from Client where ID=%1").arg(id)),
-             QStringLiteral("0|1"));
+             QStringLiteral("1|1"));
+    QCOMPARE(w<QLabel>("LabelTitle")->text(), QStringLiteral("Asiakastiedot - Aalto, Aino (poistettu)"));
+    // "Peru muutokset" restores it.
+    w<QToolButton>("ButtonUndoClient")->click();
+    m_form->IdleTimerSaveClientTimer();
+    QCOMPARE(sqliteShell(file, QStringLiteral("select Deleted from Client where ID=%1").arg(id)), QStringLiteral("0"));
     QCOMPARE(w<QLabel>("LabelTitle")->text(), QStringLiteral("Asiakastiedot - Aalto, Aino"));
 }
 

@@ -471,8 +471,8 @@ void TestInvoicePages::statusChoices()
     m_dialogs->script.answers = {false};
     QTest::keyClick(combo, Qt::Key_Return);
     QCOMPARE(m_dialogs->script.shown,
-             QStringList{QStringLiteral("Laskun tila: Merkitäänkö lasku %1 maksetuksi? Sen käynnit (2) merkitään "
-                                        "samalla maksetuiksi.")
+             QStringList{QStringLiteral("Laskun tila: Lasku %1 merkitään maksetuksi, ja sen käynnit (2) merkitään "
+                                        "samalla maksetuiksi. Jatketaanko?")
                              .arg(number)});
     QCOMPARE(combo->currentText(), QStringLiteral("Lähetetty"));
     QCOMPARE(stored(visits), before);
@@ -496,11 +496,16 @@ void TestInvoicePages::statusChoices()
     combo->setCurrentIndex(isPaid);
     emit combo->activated(isPaid);
     QCOMPARE(stored(visits), QStringLiteral("4500 2026-02-10 12:00:00, 6000 2026-02-10 12:00:00"));
+    // Undo asks too, as it takes the invoice out of "Maksettu"; it is stored at once.
+    m_dialogs->script.shown.clear();
+    m_dialogs->script.answers = {false};
     w<QPushButton>("ButtonUndoInvoice")->click();
-    m_form->IdleTimerSaveInvoiceTimer();
+    QCOMPARE(m_dialogs->script.shown.size(), 1);
+    QCOMPARE(stored(statusRow.arg(invoice)).section(QLatin1Char('|'), 0, 0), QStringLiteral("5"));
+    m_dialogs->script.answers = {true};
+    w<QPushButton>("ButtonUndoInvoice")->click();
     QCOMPARE(stored(statusRow.arg(invoice)).section(QLatin1Char('|'), 0, 0), QStringLiteral("0"));
     QCOMPARE(stored(visits), before);
-    // The visits can be invoiced again only as far as they are unpaid: both are.
     // Annulled from the list's menu, agreed: the visits can be invoiced again.
     m_form->SetPage(mpInvoiceSearch, true);
     w<QComboBox>("ComboBoxInvoiceSearchStatus")->setCurrentIndex(sfAll);
@@ -513,6 +518,17 @@ void TestInvoicePages::statusChoices()
     QCOMPARE(stored(QStringLiteral("select Status from Invoice where ID=%1").arg(invoice)), QStringLiteral("6"));
     QCOMPARE(listColumn("ListViewInvoices", 4), QStringList{"Mitätöity"});
     QVERIFY(makeInvoice(a) != 0);
+    // Taken back into use after its visits were billed again: the question says they would be billed twice.
+    m_form->RefreshPage();
+    const qsizetype annulledRow = listColumn("ListViewInvoices", 1).indexOf(QString::number(invoice));
+    QVERIFY(annulledRow >= 0);
+    m_form->InvoiceList()->SelectRow(int(annulledRow));
+    m_dialogs->script.shown.clear();
+    m_dialogs->script.answers = {false};
+    w<QAction>("MenuItemInvoiceStatusSent")->trigger();
+    QVERIFY2(m_dialogs->script.shown.value(0).contains(QStringLiteral("Käynneistä 2 on jo toisella laskulla")),
+             qPrintable(m_dialogs->script.shown.join(QLatin1Char('\n'))));
+    QCOMPARE(stored(QStringLiteral("select Status from Invoice where ID=%1").arg(invoice)), QStringLiteral("6"));
 }
 
 void TestInvoicePages::listStatusReachesTheShownInvoice()

@@ -28,6 +28,7 @@ private slots:
     void rollbackStopsAtUnreadableEntry_data();
     void rollbackStopsAtUnreadableEntry();
     void rollbackKeepsWhatNoEntryLogs();
+    void rollbackPastAnEntryWithoutOldValues();
     void rollbackAndPayments_data();
     void rollbackAndPayments();
     void paymentSurvivesStaleVisit_data();
@@ -520,6 +521,24 @@ void TestVisit::rollbackKeepsWhatNoEntryLogs()
                                               "Ensin|"));
 }
 
+void TestVisit::rollbackPastAnEntryWithoutOldValues()
+{
+    const int id = TVisit(*m_db, -1, newClient()).ID();
+    {
+        TVisit visit(*m_db, id);
+        visit.SetPlan(QStringLiteral("Ensin"));
+    }
+    // A later entry of an earlier version names only the new reason.
+    m_db->ExecSQL(QStringLiteral("update Visit set Reason = 'Olkapää' where ID = %1").arg(id));
+    m_db->ExecSQL(QStringLiteral("insert into VisitChangeLog (VisitID, Data) values (%1, '<visit id=\"%1\"><reason "
+                                 "new=\"Olkapää\"/></visit>')")
+                      .arg(id));
+    TVisit visit(*m_db, id);
+    visit.RollbackToChange(1);
+    // What the reason was before it is not known: it is kept, not emptied.
+    QCOMPARE(row(id, QStringLiteral("Reason, Plan")), QStringLiteral("Olkapää|Ensin"));
+}
+
 void TestVisit::rollbackAndPayments_data()
 {
     QTest::addColumn<QString>("payment");
@@ -774,7 +793,9 @@ void TestVisit::copyVisit()
     QCOMPARE(copy->DisplayFields1(), (TVisitFieldList{vfVisitReason, vfHistory, vfImage}));
     QCOMPARE(copy->DisplayFields2(), TVisitFieldList{vfPlan});
     QCOMPARE(copy->DisplayFields3(), TVisitFieldList{vfSummary});
-    QVERIFY(copy->Modified());
+    // Stored whole with its row.
+    QVERIFY(!copy->Modified());
+    QCOMPARE(row(copy->ID(), QStringLiteral("Reason, FormType")), QStringLiteral("Niska|2"));
 }
 
 RUVO_TEST_MAIN(TestVisit, QCoreApplication)

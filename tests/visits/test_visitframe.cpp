@@ -430,9 +430,32 @@ void TestVisitFrame::invoicedVisitAsksFirst()
     if (!agreed) {
         QCOMPARE(after, QStringLiteral("4500|2400|0"));
         QVERIFY(edit->text() != QStringLiteral("10"));
-    } else {
-        QCOMPARE(after, QStringLiteral("1000|2400|0"));
+        return;
     }
+    QCOMPARE(after, QStringLiteral("1000|2400|0"));
+    // Undoing it changes the invoice again: asked as well.
+    m_dialogs->script.shown.clear();
+    m_dialogs->script.answers = {false};
+    w<QPushButton>("ButtonUndoVisit")->click();
+    QCOMPARE(m_dialogs->script.shown.size(), 1);
+    QCOMPARE(m_frame->Visit()->Payment(), 1000);
+    m_dialogs->script.answers = {true};
+    w<QPushButton>("ButtonUndoVisit")->click();
+    m_frame->FlushVisit();
+    QCOMPARE(stored(id, "Payment"), QStringLiteral("4500"));
+    // So does a rollback from the history to amounts the invoice bills otherwise.
+    m_dialogs->script.shown.clear();
+    m_dialogs->script.answers = {false};
+    whenModal([](QWidget* modal) {
+        auto* list = child<QTreeWidget>(modal, "ListViewChanges");
+        list->setCurrentItem(list->topLevelItem(1));
+        child<QPushButton>(modal, "ButtonRollbackChanges")->click();
+        if (modal->isVisible())
+            QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    w<QPushButton>("ButtonVisitChanges")->click();
+    QCOMPARE(m_dialogs->script.shown.size(), 1);
+    QCOMPARE(stored(id, "Payment"), QStringLiteral("4500"));
 }
 
 void TestVisitFrame::paidAmountAndDate()
