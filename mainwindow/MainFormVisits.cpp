@@ -58,9 +58,8 @@ void TFormMain::FillVisitList(bool keepSelection)
     rows.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
         rows.push_back({QString::number(i), QString::number(m_visits->ID(i)), DateTimeToText(m_visits->Date(i)),
-                        m_visits->Reason(i), QString::number(m_visits->Payment(i) / 100),
-                        QString::number(m_visits->Paid(i) / 100), QString(),
-                        m_visits->Deleted(i) ? RS(rsdeleted) : QString()});
+                        m_visits->Reason(i), CentsToText(m_visits->Payment(i)), CentsToText(m_visits->Paid(i)),
+                        QString(), m_visits->Deleted(i) ? RS(rsdeleted) : QString()});
     model.SetRows(std::move(rows));
     int selected = -1;
     for (int i = 0; i < count && remembered != 0 && selected < 0; ++i)

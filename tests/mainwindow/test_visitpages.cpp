@@ -139,10 +139,10 @@ void TestVisitPages::listColumnsAndSort()
     addVisit(QStringLiteral("2026-03-05 09:30:00"), QStringLiteral("Alaselkä"), 5000, 5000);
     addVisit(QStringLiteral("2026-02-01 12:00:00"), QStringLiteral("Polvi"), 0, 0, true);
     start();
-    // Newest first; the stored cents in whole units; deleted visits hidden.
+    // Newest first; the amounts with their cents; deleted visits hidden.
     QCOMPARE(column(3), (QStringList{"Alaselkä", "Niska"}));
-    QCOMPARE(column(4), (QStringList{"50", "45"}));
-    QCOMPARE(column(5), (QStringList{"50", "0"}));
+    QCOMPARE(column(4), (QStringList{"50,00", "45,99"}));
+    QCOMPARE(column(5), (QStringList{"50,00", "0,00"}));
     QCOMPARE(column(2).first(), DateTimeToText(EncodeDateTime(2026, 3, 5, 9, 30, 0)));
     QHeaderView* header = w<QTreeView>("ListViewVisits")->header();
     emit header->sectionClicked(2); // "Pvm": oldest first
