@@ -509,12 +509,7 @@ void TInvoice::WriteChangeLog()
         Save();
         return;
     }
-    if (changeLogXml() == m_logRow.Xml())
-        return;
-    TTransaction transaction(m_database);
-    const TChangeLogRow::Written log = m_logRow.Write(m_database, m_id, changeLogXml());
-    transaction.Commit();
-    if (m_logRow.Take(log))
+    if (m_logRow.Store(m_database, m_id, changeLogXml()))
         m_changes.reset();
 }
 

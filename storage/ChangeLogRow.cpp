@@ -33,6 +33,16 @@ bool TChangeLogRow::Take(const Written& written)
     return true;
 }
 
+bool TChangeLogRow::Store(TRuvoDatabase& database, int recordID, const QString& xml)
+{
+    if (xml == m_xml)
+        return false;
+    TTransaction transaction(database);
+    const Written written = Write(database, recordID, xml);
+    transaction.Commit();
+    return Take(written);
+}
+
 void TChangeLogRow::StartPeriod()
 {
     m_id = 0;

@@ -23,6 +23,8 @@ public:
     Written Write(TRuvoDatabase& database, int recordID, const QString& xml) const;
     // Takes over what Write wrote; true when the log changed.
     bool Take(const Written& written);
+    // Outside a save: Write and Take in a transaction of their own; true when the log changed.
+    bool Store(TRuvoDatabase& database, int recordID, const QString& xml);
     // What the row holds now.
     const QString& Xml() const { return m_xml; }
     // A new editing period: its first change gets a row of its own.
