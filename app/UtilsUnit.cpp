@@ -311,6 +311,11 @@ bool TypedAmountToHundredths(const QString& text, int& hundredths)
     const bool ownSeparator = point >= 0 && QLocale().decimalPoint() == amount.at(point);
     if (decimals.size() > 2 && !ownSeparator)
         return false;
+    return WholeAndDecimalsToHundredths(whole, decimals, negative, hundredths);
+}
+
+bool WholeAndDecimalsToHundredths(qint64 whole, const QString& decimals, bool negative, int& hundredths)
+{
     for (qsizetype i = 2; i < decimals.size(); ++i)
         if (decimals.at(i) != u'0')
             return false;

@@ -69,6 +69,9 @@ int DecimalTextToHundredths(const QString& text);
 // "72,50" and "72.50" are 7250, while "1.500" on a Finnish desktop is refused, not guessed. False for anything
 // else, an empty text included, and for a value past the 32-bit range.
 bool TypedAmountToHundredths(const QString& text, int& hundredths);
+// Whole units and the digits after their decimal separator as hundredths: two decimals count, further ones must be
+// zeros. False for another digit past the cents and past the 32-bit range.
+bool WholeAndDecimalsToHundredths(qint64 whole, const QString& decimals, bool negative, int& hundredths);
 // Hundredths as a decimal number with two decimals in the user's locale, without group separators ("72,50").
 QString CentsToText(qint64 hundredths);
 

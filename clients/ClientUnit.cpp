@@ -269,15 +269,10 @@ bool TClient::Save()
            (v.guardianID == 0 ? QStringLiteral("NULL") : QLatin1Char('\'') + number(v.guardianID) + QLatin1Char('\''));
     sql += QLatin1String(" where ID=") + number(m_id);
     // The row and this editing period's log row together.
-    TTransaction transaction(m_database);
-    const bool saved = m_database.Query(sql);
-    const TChangeLogRow::Written log = m_logRow.Write(m_database, m_id, changeLogXml());
-    transaction.Commit();
-    if (m_logRow.Take(log))
+    if (m_logRow.StoreWith([&] { m_database.Query(sql); }, [this] { return changeLogXml(); }))
         m_changes.reset();
-    if (saved)
-        m_modified = false;
-    return saved;
+    m_modified = false;
+    return true;
 }
 
 bool TClient::Delete()
@@ -354,7 +349,7 @@ void TClient::WriteChangeLog()
         Save();
         return;
     }
-    if (m_logRow.Store(m_database, m_id, changeLogXml()))
+    if (m_logRow.Store(changeLogXml()))
         m_changes.reset();
 }
 

@@ -205,7 +205,7 @@ private:
     TDateTime m_firstVisitDate = NullDate;
     TDateTime m_lastVisitDate = NullDate;
     std::unique_ptr<QList<TClientChange>> m_changes;
-    TChangeLogRow m_logRow{"ClientChangeLog", "ClientID"};
+    TChangeLogRow m_logRow{m_database, "ClientChangeLog", "ClientID", m_id};
     Values m_values;
     Values m_remembered;
 };

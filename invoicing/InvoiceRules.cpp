@@ -94,15 +94,7 @@ bool ConfirmInvoiceStatusChange(const TInvoice& invoice, int status)
     if (from == isAnnulled) {
         consequences.append(RSFormat(rsconfirminvoicerevived, numbers));
         // Made free by the annulment, they may have been billed again since.
-        const int billed = invoice.Database()
-                               .QueryRows(QLatin1String("select count(distinct ii.VisitID) from InvoiceItem ii join "
-                                                        "Invoice i on i.ID = ii.InvoiceID where i.ID != ") +
-                                          QString::number(invoice.ID()) +
-                                          QLatin1String(" and i.Deleted = 0 and i.Status != 6 and ii.VisitID in "
-                                                        "(select VisitID from InvoiceItem where InvoiceID = ") +
-                                          QString::number(invoice.ID()) + QLatin1Char(')'))
-                               .Field(0, 0)
-                               .AsInteger();
+        const int billed = VisitsOnOtherInvoices(invoice.Database(), invoice.ID());
         if (billed > 0)
             consequences.append(RSFormat(rsconfirminvoicerevivedbilled, {QString::number(billed)}));
     }

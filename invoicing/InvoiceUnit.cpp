@@ -4,7 +4,6 @@
 #include "clients/ClientUnit.h"
 #include "visits/VisitUnit.h"
 
-#include <QDomDocument>
 #include <QHash>
 
 #include <algorithm>
@@ -324,21 +323,19 @@ bool TInvoice::Save()
         QLatin1String(", InvoiceNumber=") + number(v.invoiceNumber) + QLatin1String(", ReferenceNumber=") +
         quoted(v.referenceNumber) + QLatin1String(", Status=") + number(v.status) + QLatin1String(", OverdueFees='") +
         number(v.overdueFees) + QLatin1String("' where ID=") + number(m_id);
-    TTransaction transaction(m_database);
-    const bool saved = m_database.Query(sql);
-    // Becoming paid pays the visits once; a visit's payment changed while the invoice stays paid is the user's.
-    if (v.status == isPaid && m_storedStatus != isPaid)
-        markVisitsPaid();
-    else if (v.status != isPaid && m_storedStatus == isPaid)
-        restoreVisitPayments();
-    const TChangeLogRow::Written log = m_logRow.Write(m_database, m_id, changeLogXml());
-    transaction.Commit();
-    if (m_logRow.Take(log))
+    const auto statements = [&] {
+        m_database.Query(sql);
+        // Becoming paid pays the visits once; a visit's payment changed while the invoice stays paid is the user's.
+        if (v.status == isPaid && m_storedStatus != isPaid)
+            markVisitsPaid();
+        else if (v.status != isPaid && m_storedStatus == isPaid)
+            restoreVisitPayments();
+    };
+    if (m_logRow.StoreWith(statements, [this] { return changeLogXml(); }))
         m_changes.reset();
     m_storedStatus = v.status;
-    if (saved)
-        m_modified = false;
-    return saved;
+    m_modified = false;
+    return true;
 }
 
 namespace {
@@ -346,9 +343,8 @@ namespace {
 struct VisitPayment
 {
     int id = 0;
-    int paid = 0;
     int payment = 0;
-    TDateTime paidDate = NullDate;
+    TVisitPayment paid;
 };
 
 QList<VisitPayment> invoiceVisitPayments(TRuvoDatabase& database, int invoiceID)
@@ -359,84 +355,28 @@ QList<VisitPayment> invoiceVisitPayments(TRuvoDatabase& database, int invoiceID)
         number(invoiceID) + QLatin1String(") order by ID"));
     QList<VisitPayment> visits;
     for (int i = 0; i < rows.RowCount(); ++i)
-        visits.append({rows.Field(i, 0).AsInteger(), rows.Field(i, 1).AsInteger(), rows.Field(i, 2).AsInteger(),
-                       SQLToDateTime(rows.Field(i, 3).AsString())});
+        visits.append({rows.Field(i, 0).AsInteger(),
+                       rows.Field(i, 2).AsInteger(),
+                       {rows.Field(i, 1).AsInteger(), SQLToDateTime(rows.Field(i, 3).AsString())}});
     return visits;
-}
-
-// Sets a visit's payment and logs it in the visit's own log, marked as the invoice's doing.
-void writeVisitPayment(TRuvoDatabase& database, const VisitPayment& from, int paid, TDateTime paidDate, int invoiceID,
-                       const char* what)
-{
-    database.Query(QLatin1String("update Visit set Paid=") + number(paid) + QLatin1String(", PaidDate=") +
-                   dateText(paidDate) + QLatin1String(" where ID=") + number(from.id));
-    const QString xml = ChangeLogDocument(
-        QStringLiteral("visit"), from.id,
-        {{QStringLiteral("paid"), number(from.paid), number(paid)},
-         {QStringLiteral("paiddate"), DateTimeToSQLOrDash(from.paidDate), DateTimeToSQLOrDash(paidDate)}},
-        {{QLatin1String(VisitLogInvoiceAttribute), number(invoiceID)},
-         {QLatin1String(VisitLogPaymentAttribute), QLatin1String(what)}});
-    database.Query(QLatin1String("insert into VisitChangeLog (VisitID, Data) values ('") + number(from.id) +
-                   QLatin1String("', ") + quoted(xml) + QLatin1Char(')'));
 }
 
 } // namespace
 
 void TInvoice::markVisitsPaid()
 {
-    const TDateTime paidDate = m_values.paidDate;
     for (const VisitPayment& visit : invoiceVisitPayments(m_database, m_id)) {
-        if (visit.paid == visit.payment && visit.paidDate == paidDate)
-            continue;
-        writeVisitPayment(m_database, visit, visit.payment, paidDate, m_id, VisitLogMarked);
+        const TVisitPayment paid{visit.payment, m_values.paidDate};
+        if (visit.paid != paid)
+            WriteInvoicePayment(m_database, visit.id, visit.paid, paid, m_id, true);
     }
 }
 
 void TInvoice::restoreVisitPayments()
 {
-    const QString tag =
-        QLatin1String(VisitLogInvoiceAttribute) + QLatin1String("=\"") + number(m_id) + QLatin1Char('"');
     for (const VisitPayment& visit : invoiceVisitPayments(m_database, m_id)) {
-        const TResultRows entries = m_database.QueryRows(
-            QLatin1String("select Data from VisitChangeLog where VisitID=") + number(visit.id) +
-            QLatin1String(" and Data like '%") + SQLQuote(tag) + QLatin1String("%' order by ID desc"));
-        // This invoice's marks since it last gave the payment back, newest first, as long as each wrote what the
-        // next one found: the newest says what the invoice wrote, the oldest what the visit had before.
-        std::optional<QString> wrotePaid, wrotePaidDate, hadPaid, hadPaidDate;
-        for (int i = 0; i < entries.RowCount(); ++i) {
-            QDomDocument document;
-            if (!document.setContent(entries.Field(i, 0).AsString()))
-                continue;
-            const QDomElement root = document.documentElement();
-            if (root.attribute(QLatin1String(VisitLogInvoiceAttribute)) != number(m_id))
-                continue;
-            if (root.attribute(QLatin1String(VisitLogPaymentAttribute)) != QLatin1String(VisitLogMarked))
-                break;
-            const QDomElement paid = root.firstChildElement(QStringLiteral("paid"));
-            const QDomElement paidDate = root.firstChildElement(QStringLiteral("paiddate"));
-            // Changed in between by someone else: what came before that is not this invoice's to give back.
-            if ((!paid.isNull() && hadPaid && paid.attribute(QStringLiteral("new")) != *hadPaid) ||
-                (!paidDate.isNull() && hadPaidDate && paidDate.attribute(QStringLiteral("new")) != *hadPaidDate))
-                break;
-            if (!paid.isNull()) {
-                if (!wrotePaid)
-                    wrotePaid = paid.attribute(QStringLiteral("new"));
-                hadPaid = paid.attribute(QStringLiteral("old"));
-            }
-            if (!paidDate.isNull()) {
-                if (!wrotePaidDate)
-                    wrotePaidDate = paidDate.attribute(QStringLiteral("new"));
-                hadPaidDate = paidDate.attribute(QStringLiteral("old"));
-            }
-        }
-        if (!hadPaid && !hadPaidDate)
-            continue;
-        // A payment changed since the invoice wrote it is no longer the invoice's to take back.
-        if ((wrotePaid && wrotePaid->toInt() != visit.paid) ||
-            (wrotePaidDate && SQLToDateTime(*wrotePaidDate) != visit.paidDate))
-            continue;
-        writeVisitPayment(m_database, visit, hadPaid ? hadPaid->toInt() : visit.paid,
-                          hadPaidDate ? SQLToDateTime(*hadPaidDate) : visit.paidDate, m_id, VisitLogRestored);
+        if (const std::optional<TVisitPayment> before = PaymentBeforeInvoice(m_database, visit.id, m_id, visit.paid))
+            WriteInvoicePayment(m_database, visit.id, visit.paid, *before, m_id, false);
     }
 }
 
@@ -509,7 +449,7 @@ void TInvoice::WriteChangeLog()
         Save();
         return;
     }
-    if (m_logRow.Store(m_database, m_id, changeLogXml()))
+    if (m_logRow.Store(changeLogXml()))
         m_changes.reset();
 }
 
@@ -803,4 +743,18 @@ std::optional<TVisitInvoice> FindVisitInvoice(TRuvoDatabase& database, int visit
     if (rows.RowCount() == 0)
         return std::nullopt;
     return TVisitInvoice{rows.Field(0, 0).AsInteger(), rows.Field(0, 1).AsInteger(), rows.Field(0, 2).AsInteger()};
+}
+
+int VisitsOnOtherInvoices(TRuvoDatabase& database, int invoiceID)
+{
+    const QString id = QString::number(invoiceID);
+    return database
+        .QueryRows(QLatin1String("select count(distinct ii.VisitID) from InvoiceItem ii join Invoice i on i.ID = "
+                                 "ii.InvoiceID where i.ID != ") +
+                   id +
+                   QLatin1String(" and i.Deleted = 0 and i.Status != 6 and ii.VisitID in (select VisitID from "
+                                 "InvoiceItem where InvoiceID = ") +
+                   id + QLatin1Char(')'))
+        .Field(0, 0)
+        .AsInteger();
 }

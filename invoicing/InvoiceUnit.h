@@ -185,7 +185,7 @@ private:
     Values m_remembered;
     // The status the row holds, as this object last read or wrote it.
     int m_storedStatus = isUnsent;
-    TChangeLogRow m_logRow{"InvoiceChangeLog", "InvoiceID"};
+    TChangeLogRow m_logRow{m_database, "InvoiceChangeLog", "InvoiceID", m_id};
     std::unique_ptr<QList<TInvoiceChange>> m_changes;
 };
 
@@ -197,6 +197,8 @@ struct TVisitInvoice
     int Status = isUnsent;
 };
 std::optional<TVisitInvoice> FindVisitInvoice(TRuvoDatabase& database, int visitID);
+// How many of an invoice's visits are on another invoice that is neither deleted nor annulled.
+int VisitsOnOtherInvoices(TRuvoDatabase& database, int invoiceID);
 
 // The lowest invoice number from first on that no invoice has, deleted ones included.
 int FreeInvoiceNumber(TRuvoDatabase& database, int first);

@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <optional>
 
 namespace {
@@ -39,6 +38,18 @@ QString lettersOnly(const QString& format)
         if (c == u'd' || c == u'm' || c == u'y')
             letters += c;
     return letters;
+}
+
+// Why a row's amount is no payment, empty when it is one (its cents given). No amount is no payment: a refund, or a
+// bank's separate column for money going out.
+QString amountRefusal(const QString& amount, int& cents)
+{
+    const QString text = amount.trimmed();
+    if (text.isEmpty())
+        return RS(rsinvoiceamountmissing);
+    if (!BankAmountToCents(text, cents))
+        return RS(rsinvoiceamountinvalid);
+    return QString();
 }
 
 struct FoundInvoice
@@ -185,21 +196,11 @@ bool BankAmountToCents(const QString& text, int& cents)
     if (digits == 0 || (!separator.isNull() && groupDigits != 3))
         return false;
 
-    qint64 value = euros * 100;
-    if (at < amount.size()) {
-        // The decimal comma and at least one decimal; past the cents only zeros.
-        const QString decimals = amount.mid(at + 1);
-        if (decimals.isEmpty() || !std::all_of(decimals.begin(), decimals.end(), isDigit))
-            return false;
-        for (qsizetype i = 2; i < decimals.size(); ++i)
-            if (decimals.at(i) != u'0')
-                return false;
-        value += decimals.at(0).digitValue() * 10 + (decimals.size() > 1 ? decimals.at(1).digitValue() : 0);
-    }
-    if (value > std::numeric_limits<int>::max())
+    // The decimal comma, when there is one, with at least one decimal.
+    const QString decimals = at < amount.size() ? amount.mid(at + 1) : QString();
+    if (at < amount.size() && (decimals.isEmpty() || !std::all_of(decimals.begin(), decimals.end(), isDigit)))
         return false;
-    cents = int(negative ? -value : value);
-    return true;
+    return WholeAndDecimalsToHundredths(euros, decimals, negative, cents);
 }
 
 QChar ImportDateSeparator(const QString& format)
@@ -340,13 +341,8 @@ QList<TPaymentRow> ParsePaymentLines(const QStringList& lines, const TPaymentFil
         if (!IsValidDate(line.date) || amount.startsWith(QLatin1Char('-')) || reference.isEmpty())
             continue;
         int cents = 0;
-        if (amount.isEmpty()) {
-            row.Refused = prAmount;
-            row.Result = RS(rsinvoiceamountmissing);
-        } else if (!BankAmountToCents(amount, cents)) {
-            row.Refused = prAmount;
-            row.Result = RS(rsinvoiceamountinvalid);
-        }
+        row.Result = amountRefusal(amount, cents);
+        row.Refused = row.Result.isEmpty() ? prNone : prAmount;
         rows.append(row);
     }
     return rows;
@@ -448,15 +444,9 @@ void MarkPaymentsAsPaid(TRuvoDatabase& database, QList<TPaymentRow>& rows,
                 row.Result = RSFormat(rsinvoiceinwrongstate, {InvoiceStatusText(match.status)});
                 continue;
             }
-            // No amount is no payment: a refund, or a bank's separate column for money going out.
-            const QString amountText = row.Amount.trimmed();
-            if (amountText.isEmpty()) {
-                row.Result = RS(rsinvoiceamountmissing);
-                continue;
-            }
             int cents = 0;
-            if (!BankAmountToCents(amountText, cents)) {
-                row.Result = RS(rsinvoiceamountinvalid);
+            if (const QString refusal = amountRefusal(row.Amount, cents); !refusal.isEmpty()) {
+                row.Result = refusal;
                 continue;
             }
             batch.BeforeWrite();

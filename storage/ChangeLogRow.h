@@ -2,37 +2,36 @@
 
 #include <QString>
 
+#include <functional>
+
 class TRuvoDatabase;
 
 // The change-log row of one editing period of a record: inserted by the first save that changes something, updated
-// in place by the later ones, and removed when the record is back as it was loaded. The statements run inside the
-// caller's transaction; what they wrote is taken over once that transaction is stored.
+// in place by the later ones, and removed when the record is back as it was loaded. Its statements run in one
+// transaction with the record's own.
 class TChangeLogRow final
 {
 public:
-    // The log table ("VisitChangeLog") and its column of the record's id ("VisitID").
-    TChangeLogRow(const char* table, const char* recordColumn) : m_table(table), m_recordColumn(recordColumn) {}
+    // The log table ("VisitChangeLog"), its column of the record's id ("VisitID"), and the record's id, read
+    // whenever the row is written (a new record has it only once its row is inserted).
+    TChangeLogRow(TRuvoDatabase& database, const char* table, const char* recordColumn, const int& recordID)
+        : m_database(database), m_table(table), m_recordColumn(recordColumn), m_recordID(recordID)
+    {}
 
-    struct Written
-    {
-        qint64 id = 0;
-        QString xml;
-    };
-    // Brings the row in line with the document (empty: nothing differs). The row's date is the engine's clock
-    // (UTC), as every log row has had it.
-    Written Write(TRuvoDatabase& database, int recordID, const QString& xml) const;
-    // Takes over what Write wrote; true when the log changed.
-    bool Take(const Written& written);
-    // Outside a save: Write and Take in a transaction of their own; true when the log changed.
-    bool Store(TRuvoDatabase& database, int recordID, const QString& xml);
-    // What the row holds now.
-    const QString& Xml() const { return m_xml; }
+    // Runs the record's statements, then brings the row in line with the document xml() gives (empty: nothing
+    // differs), all in one transaction. True when the log changed. The row's date is the engine's clock (UTC), as
+    // every log row has had it.
+    bool StoreWith(const std::function<void()>& statements, const std::function<QString()>& xml);
+    // The same without statements of the record's own; nothing runs when the row already holds the document.
+    bool Store(const QString& xml);
     // A new editing period: its first change gets a row of its own.
     void StartPeriod();
 
 private:
+    TRuvoDatabase& m_database;
     const char* m_table;
     const char* m_recordColumn;
+    const int& m_recordID;
     qint64 m_id = 0;
     QString m_xml;
 };

@@ -68,8 +68,7 @@ void TFormVisitChanges::ButtonRollbackChangesClick()
     try {
         const int entry = selected.first()->data(0, kEntryRole).toInt();
         // Back to amounts an invoice bills otherwise: asked first.
-        const TVisitAmounts now{m_visit->Payment(), m_visit->PaymentVAT(), m_visit->Paid()};
-        if (m_visit->RollbackAmounts(entry) != now) {
+        if (m_visit->RollbackAmounts(entry) != m_visit->Amounts()) {
             const QString question = InvoicedVisitQuestion(m_visit->Database(), m_visit->ID());
             if (!question.isEmpty() && !UserDialogs::Confirm(this, RS(rsinvoicestatuschangetitle), question))
                 return;

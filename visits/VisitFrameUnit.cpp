@@ -784,8 +784,7 @@ void TVisitFrame::ButtonUndoVisitClick()
 {
     if (!m_visit)
         return;
-    const TVisitAmounts now{m_visit->Payment(), m_visit->PaymentVAT(), m_visit->Paid()};
-    if (m_visit->UndoAmounts() != now && !confirmInvoicedChange())
+    if (m_visit->UndoAmounts() != m_visit->Amounts() && !confirmInvoicedChange())
         return;
     m_visit->UndoChanges();
     ShowVisit(nullptr);
@@ -807,7 +806,6 @@ void TVisitFrame::ButtonCopyVisitClick()
     if (dialog.Execute(*m_settings) != QDialog::Accepted)
         return;
     // The drawings as they are on screen go with the copy.
-    commitAmounts();
     FlushVisit();
     std::unique_ptr<TVisit> copy = m_visit->CopyVisit(dialog.ChosenFields(), true);
     ShowVisit(std::move(copy));

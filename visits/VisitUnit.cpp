@@ -72,6 +72,12 @@ QString outOfBounds()
     return QStringLiteral("Index out of bounds");
 }
 
+// The root attributes of a visit's log entry that an invoice wrote.
+const QString kInvoiceAttribute = QStringLiteral("invoice");
+const QString kPaymentAttribute = QStringLiteral("payment");
+const QString kMarked = QStringLiteral("marked");
+const QString kRestored = QStringLiteral("restored");
+
 } // namespace
 
 QString VisitColumnName(TVisitColumn column)
@@ -113,16 +119,16 @@ TVisit::TVisit(TRuvoDatabase& database, int id, int clientID) : m_database(datab
     m_changeDate = m_createDate;
     m_values.date = Today();
     // The row and its first log entry (the date set) are stored together.
-    TTransaction transaction(m_database);
-    m_database.Query(QLatin1String("insert into Visit (CreateDate, ChangeDate, Date, Deleted, ClientID) values ('") +
-                     DateTimeToSQL(m_createDate) + QLatin1String("', '") + DateTimeToSQL(m_changeDate) +
-                     QLatin1String("', '") + DateTimeToSQL(m_values.date) + QLatin1String("', 0, ") +
-                     number(m_clientID) + QLatin1Char(')'));
-    m_id = int(m_database.LastInsertID());
-    const TChangeLogRow::Written log = m_logRow.Write(m_database, m_id, changeLogXml());
-    transaction.Commit();
-    if (m_logRow.Take(log))
-        m_changeLog.reset();
+    m_logRow.StoreWith(
+        [this] {
+            m_database.Query(
+                QLatin1String("insert into Visit (CreateDate, ChangeDate, Date, Deleted, ClientID) values ('") +
+                DateTimeToSQL(m_createDate) + QLatin1String("', '") + DateTimeToSQL(m_changeDate) +
+                QLatin1String("', '") + DateTimeToSQL(m_values.date) + QLatin1String("', 0, ") + number(m_clientID) +
+                QLatin1Char(')'));
+            m_id = int(m_database.LastInsertID());
+        },
+        [this] { return changeLogXml(); });
 }
 
 TVisit::~TVisit()
@@ -362,18 +368,12 @@ bool TVisit::Save()
     for (const TVisitColumn column : kTrailingSaveColumns)
         text(column);
     sql += QLatin1String(" where ID=") + number(m_id);
-    TTransaction transaction(m_database);
-    const bool saved = m_database.Query(sql);
-    const TChangeLogRow::Written log = m_logRow.Write(m_database, m_id, changeLogXml());
-    transaction.Commit();
-    if (m_logRow.Take(log))
+    if (m_logRow.StoreWith([&] { m_database.Query(sql); }, [this] { return changeLogXml(); }))
         m_changeLog.reset();
-    if (saved) {
-        m_modified = false;
-        m_storedPaid = v.paid;
-        m_storedPaidDate = v.paidDate;
-    }
-    return saved;
+    m_modified = false;
+    m_storedPaid = v.paid;
+    m_storedPaidDate = v.paidDate;
+    return true;
 }
 
 bool TVisit::Delete()
@@ -447,7 +447,7 @@ void TVisit::WriteChangeLog()
         Save();
         return;
     }
-    if (m_logRow.Store(m_database, m_id, changeLogXml()))
+    if (m_logRow.Store(changeLogXml()))
         m_changeLog.reset();
 }
 
@@ -482,9 +482,8 @@ TVisit::ParsedChange TVisit::parseChange(const TVisitChange& entry)
         throw unreadable(QStringLiteral("%1 (%2:%3)").arg(message).arg(line).arg(column));
     ParsedChange change;
     const QDomElement root = document.documentElement();
-    change.byInvoice = root.hasAttribute(QLatin1String(VisitLogInvoiceAttribute));
-    change.invoicePayment =
-        change.byInvoice && root.attribute(QLatin1String(VisitLogPaymentAttribute)) == QLatin1String(VisitLogMarked);
+    change.byInvoice = root.hasAttribute(kInvoiceAttribute);
+    change.invoicePayment = change.byInvoice && root.attribute(kPaymentAttribute) == kMarked;
     for (QDomElement element = root.firstChildElement(); !element.isNull(); element = element.nextSiblingElement()) {
         const QString key = element.tagName().toLower();
         for (int i = 0; i < vcCount; ++i) {
@@ -492,12 +491,12 @@ TVisit::ParsedChange TVisit::parseChange(const TVisitChange& entry)
             if (key != VisitColumnName(target).toLower())
                 continue;
             if (target == vcPaid || target == vcPayment || target == vcPaymentVAT || target == vcFormType) {
-                for (const char* attribute : {"old", "new"}) {
-                    const QString value = element.attribute(QLatin1String(attribute));
+                // An old value that is not there, or empty, reads as none; a new one must be a number.
+                for (const QString& attribute : {QStringLiteral("old"), QStringLiteral("new")}) {
+                    const QString value = element.attribute(attribute);
                     bool ok = false;
                     static_cast<void>(value.toInt(&ok));
-                    // An old value that was never there (the element names only its new one) reads as 0.
-                    if (!ok && !(value.isEmpty() && attribute[0] == 'o'))
+                    if (!ok && !(attribute == QLatin1String("old") && value.isEmpty()))
                         throw unreadable(key + QLatin1String(" = \"") + value + QLatin1Char('"'));
                 }
             }
@@ -809,6 +808,67 @@ void TVisit::copyInto(TVisit& c, const TVisitFieldList& fields, bool copyDescrip
     c.setText(vcDisplayFields1, m_values.text[vcDisplayFields1]);
     c.setText(vcDisplayFields2, m_values.text[vcDisplayFields2]);
     c.setText(vcDisplayFields3, m_values.text[vcDisplayFields3]);
+}
+
+// --- payments an invoice made ---------------------------------------------------------------------
+
+void WriteInvoicePayment(TRuvoDatabase& database, int visitID, const TVisitPayment& from, const TVisitPayment& to,
+                         int invoiceID, bool marked)
+{
+    database.Query(QLatin1String("update Visit set Paid=") + number(to.Paid) + QLatin1String(", PaidDate='") +
+                   DateTimeToSQL(to.PaidDate) + QLatin1String("' where ID=") + number(visitID));
+    const QString xml = ChangeLogDocument(
+        QStringLiteral("visit"), visitID,
+        {{QStringLiteral("paid"), number(from.Paid), number(to.Paid)},
+         {QStringLiteral("paiddate"), DateTimeToSQLOrDash(from.PaidDate), DateTimeToSQLOrDash(to.PaidDate)}},
+        {{kInvoiceAttribute, number(invoiceID)}, {kPaymentAttribute, marked ? kMarked : kRestored}});
+    database.Query(QLatin1String("insert into VisitChangeLog (VisitID, Data) values ('") + number(visitID) +
+                   QLatin1String("', ") + quoted(xml) + QLatin1Char(')'));
+}
+
+std::optional<TVisitPayment> PaymentBeforeInvoice(TRuvoDatabase& database, int visitID, int invoiceID,
+                                                  const TVisitPayment& now)
+{
+    const QString tag = kInvoiceAttribute + QLatin1String("=\"") + number(invoiceID) + QLatin1Char('"');
+    const TResultRows entries =
+        database.QueryRows(QLatin1String("select Data from VisitChangeLog where VisitID=") + number(visitID) +
+                           QLatin1String(" and Data like '%") + SQLQuote(tag) + QLatin1String("%' order by ID desc"));
+    // Newest first: the newest says what the invoice wrote, the oldest what the visit had before.
+    std::optional<QString> wrotePaid, wrotePaidDate, hadPaid, hadPaidDate;
+    for (int i = 0; i < entries.RowCount(); ++i) {
+        QDomDocument document;
+        if (!document.setContent(entries.Field(i, 0).AsString()))
+            continue;
+        const QDomElement root = document.documentElement();
+        if (root.attribute(kInvoiceAttribute) != number(invoiceID))
+            continue;
+        if (root.attribute(kPaymentAttribute) != kMarked)
+            break;
+        const QDomElement paid = root.firstChildElement(QStringLiteral("paid"));
+        const QDomElement paidDate = root.firstChildElement(QStringLiteral("paiddate"));
+        // Changed in between by someone else: what came before that is not this invoice's to give back.
+        if ((!paid.isNull() && hadPaid && paid.attribute(QStringLiteral("new")) != *hadPaid) ||
+            (!paidDate.isNull() && hadPaidDate && paidDate.attribute(QStringLiteral("new")) != *hadPaidDate))
+            break;
+        if (!paid.isNull()) {
+            if (!wrotePaid)
+                wrotePaid = paid.attribute(QStringLiteral("new"));
+            hadPaid = paid.attribute(QStringLiteral("old"));
+        }
+        if (!paidDate.isNull()) {
+            if (!wrotePaidDate)
+                wrotePaidDate = paidDate.attribute(QStringLiteral("new"));
+            hadPaidDate = paidDate.attribute(QStringLiteral("old"));
+        }
+    }
+    if (!hadPaid && !hadPaidDate)
+        return std::nullopt;
+    // A payment changed since the invoice wrote it is no longer the invoice's to take back.
+    if ((wrotePaid && wrotePaid->toInt() != now.Paid) ||
+        (wrotePaidDate && SQLToDateTime(*wrotePaidDate) != now.PaidDate))
+        return std::nullopt;
+    return TVisitPayment{hadPaid ? hadPaid->toInt() : now.Paid,
+                         hadPaidDate ? SQLToDateTime(*hadPaidDate) : now.PaidDate};
 }
 
 // --- TVisits --------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class TRuvoDatabase;
 class TVisitType;
@@ -63,12 +64,23 @@ QString VisitColumnName(TVisitColumn column);
 // True for the columns held as text (the images and the encoded display lists included).
 bool IsVisitTextColumn(TVisitColumn column);
 
-// The root attributes of a visit's log entry that an invoice wrote when it marked the visit paid, or took that
-// back when it was no longer paid: invoice="ID" payment="marked" or payment="restored".
-inline constexpr const char* VisitLogInvoiceAttribute = "invoice";
-inline constexpr const char* VisitLogPaymentAttribute = "payment";
-inline constexpr const char* VisitLogMarked = "marked";
-inline constexpr const char* VisitLogRestored = "restored";
+// What a visit has paid, as an invoice sets it.
+struct TVisitPayment
+{
+    int Paid = 0;
+    TDateTime PaidDate = NullDate;
+    bool operator==(const TVisitPayment&) const = default;
+};
+
+// Sets a visit's payment for an invoice and logs it in the visit's own log as the invoice's doing (root attributes
+// invoice="ID" and payment="marked" when the invoice became paid, "restored" when it gave the payment back).
+void WriteInvoicePayment(TRuvoDatabase& database, int visitID, const TVisitPayment& from, const TVisitPayment& to,
+                         int invoiceID, bool marked);
+// The payment a visit had before the invoice marked it paid: the oldest of the invoice's unbroken marks since it
+// last gave the payment back, each having written what the next one found. None when there is nothing to give back,
+// or when the payment (now) is no longer what the invoice wrote.
+std::optional<TVisitPayment> PaymentBeforeInvoice(TRuvoDatabase& database, int visitID, int invoiceID,
+                                                  const TVisitPayment& now);
 
 // The amounts of a visit that an invoice bills.
 struct TVisitAmounts
@@ -110,6 +122,7 @@ public:
     int Paid() const { return m_values.paid; }
     int Payment() const { return m_values.payment; }
     int PaymentVAT() const { return m_values.paymentVAT; }
+    TVisitAmounts Amounts() const { return {m_values.payment, m_values.paymentVAT, m_values.paid}; }
     int FormType() const { return m_values.formType; }
     const QString& Birth() const { return m_values.text[vcBirth]; }
     TVisitFieldList DisplayFields1() const { return DecodeFieldList(m_values.text[vcDisplayFields1]); }
@@ -251,7 +264,7 @@ private:
     int m_clientID = 0;
     Values m_values;
     Values m_remembered;
-    TChangeLogRow m_logRow{"VisitChangeLog", "VisitID"};
+    TChangeLogRow m_logRow{m_database, "VisitChangeLog", "VisitID", m_id};
     // Paid and PaidDate as this object last read or wrote them. Marking an invoice paid changes them in the row
     // directly; a save writes them only when this object has changed them since, so an open visit never takes a
     // payment back.
