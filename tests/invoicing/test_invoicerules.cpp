@@ -5,6 +5,7 @@
 #include "storage/DatabaseUnit.h"
 #include "storage/SettingsUnit.h"
 #include "tests/support/TestSupport.h"
+#include "visits/VisitTypeUnit.h"
 #include "visits/VisitUnit.h"
 
 #include <QCoreApplication>
@@ -64,7 +65,8 @@ private slots:
     void markPaid();
     void invoiceForClientBillsGuardian();
     void invoiceForClientWithoutVisits();
-    void invoiceMadeWholeOrNotAtAll();
+    void killedBetweenStatements_data();
+    void killedBetweenStatements();
     void newInvoiceSkipsNumbersInUse();
     void paymentDays_data();
     void paymentDays();
@@ -436,23 +438,75 @@ void TestInvoiceRules::invoiceForClientWithoutVisits()
     QCOMPARE(sqliteShell(m_db->FileName, QStringLiteral("select count(*) from Invoice")), QStringLiteral("0"));
 }
 
-// A process killed between any two statements of making an invoice leaves either the whole invoice (row, number,
-// reference, due date, every visit) or nothing of it.
-void TestInvoiceRules::invoiceMadeWholeOrNotAtAll()
+// A process killed between any two statements of a change leaves the whole change or nothing of it: making an
+// invoice (row, number, reference, due date, every visit), marking it paid with its visits, giving the payments
+// back, making a visit with its type, copying a visit.
+void TestInvoiceRules::killedBetweenStatements_data()
 {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("inside"); // kills at the least that fall inside the change and are taken back
+    QTest::newRow("making an invoice")
+        << "make"
+        << "select (select count(*) from Invoice) || '|' || (select count(*) from Invoice where InvoiceNumber is null "
+           "or ifnull(ReferenceNumber, '') = '' or DueDate is null or (select count(*) from InvoiceItem where "
+           "InvoiceID = Invoice.ID) != 4) || '|' || (select count(*) from InvoiceItem)"
+        << "0|0|0"
+        << "1|0|4" << 4;
+    const QString payment = QStringLiteral(
+        "select (select Status from Invoice) || '|' || (select sum(Paid) from Visit) || '|' || (select count(*) from "
+        "VisitChangeLog where Data like '%invoice=%') || '|' || (select count(*) from Visit where PaidDate > "
+        "'1900-01-01')");
+    QTest::newRow("marking an invoice paid") << "pay" << payment << "1|0|0|0"
+                                             << "5|22000|4|4" << 2;
+    QTest::newRow("giving the payments back") << "unpay" << payment << "5|22000|4|4"
+                                              << "1|0|8|0" << 2;
+    QTest::newRow("a new visit with its type")
+        << "visit"
+        << "select count(*) || '|' || count(nullif(ifnull(Description, ''), '')) from Visit"
+        << "4|0"
+        << "5|1" << 2;
+    QTest::newRow("copying a visit") << "copy"
+                                     << "select count(*) || '|' || count(nullif(ifnull(History, ''), '')) from Visit"
+                                     << "4|1"
+                                     << "5|2" << 2;
+}
+
+void TestInvoiceRules::killedBetweenStatements()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, state);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(int, inside);
     const int client = addClient(QStringLiteral("Mäki"));
+    QList<int> visits;
     for (int day = 1; day <= 4; ++day)
-        addVisit(client, QStringLiteral("2026-01-%1").arg(day, 2, 10, QLatin1Char('0')));
+        visits.append(addVisit(client, QStringLiteral("2026-01-%1").arg(day, 2, 10, QLatin1Char('0'))));
+    int invoice = 0;
+    if (change == QLatin1String("pay") || change == QLatin1String("unpay"))
+        invoice = invoiceOf(client);
+    if (change == QLatin1String("unpay")) {
+        TInvoice paid(*m_db, invoice);
+        MarkInvoicePaid(paid, EncodeDate(2026, 2, 1));
+    }
+    if (change == QLatin1String("copy"))
+        m_db->ExecSQL(QStringLiteral("update Visit set History = 'Pitkä historia' where ID = %1").arg(visits.first()));
     const QString path = m_db->FileName;
     m_db.reset();
-    const QString state =
-        QStringLiteral("select (select count(*) from Invoice) || '|' || (select count(*) from Invoice where "
-                       "InvoiceNumber is null or ifnull(ReferenceNumber, '') = '' or DueDate is null or "
-                       "(select count(*) from InvoiceItem where InvoiceID = Invoice.ID) != 4) || '|' || "
-                       "(select count(*) from InvoiceItem)");
+    QCOMPARE(sqliteShell(path, state), before);
+    // Every try starts from the same file.
+    const QString start = path + QLatin1String(".start");
+    QFile::remove(start);
+    QVERIFY(QFile::copy(path, start));
+
     bool completed = false;
     int takenBack = 0;
     for (int statements = 1; statements < 200 && !completed; ++statements) {
+        QFile::remove(path);
+        QVERIFY(QFile::copy(start, path));
         const pid_t child = fork();
         QVERIFY(child >= 0);
         if (child == 0) {
@@ -463,11 +517,24 @@ void TestInvoiceRules::invoiceMadeWholeOrNotAtAll()
             });
             TRuvoDatabase db;
             db.FileName = path;
-            TInvoices invoices(db);
-            TRuvoSettings settings(db);
-            const TClient billed(db, client);
-            const bool made = MakeInvoiceForClient(invoices, settings, billed) != nullptr;
-            _exit(made ? 0 : 1);
+            if (change == QLatin1String("make")) {
+                TInvoices invoices(db);
+                TRuvoSettings settings(db);
+                const TClient billed(db, client);
+                _exit(MakeInvoiceForClient(invoices, settings, billed) ? 0 : 1);
+            } else if (change == QLatin1String("pay")) {
+                TInvoice paid(db, invoice);
+                MarkInvoicePaid(paid, EncodeDate(2026, 2, 1));
+            } else if (change == QLatin1String("unpay")) {
+                TInvoice sent(db, invoice);
+                sent.SetStatus(isSent);
+                sent.Save();
+            } else if (change == QLatin1String("visit")) {
+                CreateVisitOfNextType(db, client, true);
+            } else {
+                TVisit(db, visits.first()).CopyVisit({vfHistory}, true);
+            }
+            _exit(0);
         }
         int status = 0;
         QCOMPARE(waitpid(child, &status, 0), child);
@@ -475,20 +542,16 @@ void TestInvoiceRules::invoiceMadeWholeOrNotAtAll()
         QVERIFY2(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0), qPrintable(QString::number(status)));
         completed = !killed;
         // The engine takes back what the killed process left half done when the file is next opened.
-        const QString after = sqliteShell(path, state);
-        QVERIFY2(after == QLatin1String("0|0|0") || after == QLatin1String("1|0|4"),
-                 qPrintable(QStringLiteral("killed after %1 statements: %2").arg(statements).arg(after)));
-        takenBack += after == QLatin1String("0|0|0") ? 1 : 0;
-        if (after == QLatin1String("1|0|4") && !completed) {
-            // Made whole before the kill (only its release was cut): start again from no invoice.
-            sqliteShell(path, QStringLiteral("delete from InvoiceItem; delete from Invoice; delete from "
-                                             "InvoiceChangeLog"));
-        }
+        const QString now = sqliteShell(path, state);
+        QVERIFY2(now == before || now == after,
+                 qPrintable(QStringLiteral("killed after %1 statements: %2").arg(statements).arg(now)));
+        takenBack += killed && now == before ? 1 : 0;
     }
+    QFile::remove(start);
     QVERIFY(completed);
-    // Kills fell inside the making too, not only before or after it.
-    QVERIFY(takenBack > 3);
-    QCOMPARE(sqliteShell(path, state), QStringLiteral("1|0|4"));
+    QCOMPARE(sqliteShell(path, state), after);
+    // Kills fell inside the change too, not only before it.
+    QVERIFY2(takenBack >= inside, qPrintable(QString::number(takenBack)));
 }
 
 void TestInvoiceRules::newInvoiceSkipsNumbersInUse()
